@@ -1,0 +1,94 @@
+#include "AssetManager.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+std::map<std::string, sf::Texture> AssetManager::textures;
+std::map<std::string, sf::Font> AssetManager::fonts;
+std::map<std::string, sf::SoundBuffer> AssetManager::sounds;
+
+fs::path AssetManager::textureSource;
+fs::path AssetManager::fontSource;
+fs::path AssetManager::soundSource;
+
+std::string filenameNoExtension(fs::path path)
+{
+    // path::stem already keeps "." and ".." whole and treats a leading
+    // period as part of the name.
+    return path.filename().stem().string();
+}
+
+namespace {
+
+template <typename Asset>
+void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
+{
+    // A failed load is reported by SFML itself and leaves the empty asset
+    // under its key.
+    Asset& asset = table[filenameNoExtension(file)];
+    asset.loadFromFile(file.string());
+}
+
+template <typename Asset>
+void addAll(std::map<std::string, Asset>& table, const fs::path& path)
+{
+    // A missing path is not an error: it is taken as a single file, whose
+    // load then fails. Other status errors leave as filesystem_error.
+    if (fs::is_directory(fs::status(path))) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(path))
+            loadEntry(table, path / entry.path().filename());
+    } else {
+        loadEntry(table, path);
+    }
+}
+
+template <typename Asset>
+Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const char* kind,
+              const fs::path& source)
+{
+    const auto found = table.find(key);
+    if (found == table.end()) {
+        std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key
+                  << ".* in " << (source.empty() ? "any loaded directory" : source.string()) << ")"
+                  << std::endl;
+        std::exit(EXIT_FAILURE);
+    }
+    return found->second;
+}
+
+} // namespace
+
+void AssetManager::addTextures(fs::path path)
+{
+    textureSource = path;
+    addAll(textures, path);
+}
+
+void AssetManager::addFonts(fs::path path)
+{
+    fontSource = path;
+    addAll(fonts, path);
+}
+
+void AssetManager::addSounds(fs::path path)
+{
+    soundSource = path;
+    addAll(sounds, path);
+}
+
+sf::Texture& AssetManager::getTexture(std::string key)
+{
+    return lookUp(textures, key, "texture", textureSource);
+}
+
+sf::Font& AssetManager::getFonts(std::string key)
+{
+    return lookUp(fonts, key, "font", fontSource);
+}
+
+sf::SoundBuffer& AssetManager::getSounds(std::string key)
+{
+    return lookUp(sounds, key, "sound", soundSource);
+}

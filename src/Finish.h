@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Entity.h"
+
+#include <string>
+
+// The post at the end of the level; it only scrolls with the hero.
+class Finish : public Entity {
+public:
+    Finish();
+
+    std::string entityType() override;
+    void tick(EntityList entities) override;
+};
