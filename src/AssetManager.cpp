@@ -53,7 +53,9 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
         std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key
                   << ".* in " << (source.empty() ? "any loaded directory" : source.string()) << ")"
                   << std::endl;
-        std::exit(EXIT_FAILURE);
+        // _Exit, not exit: the static tables' destructors would talk to a
+        // graphics context that may be half torn down at this point.
+        std::_Exit(EXIT_FAILURE);
     }
     return found->second;
 }

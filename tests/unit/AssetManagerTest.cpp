@@ -1,0 +1,165 @@
+#include "AssetManager.h"
+#include "LevelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> textureKeys()
+{
+    std::set<std::string> keys;
+    for (const auto& entry : AssetManager::textures)
+        keys.insert(entry.first);
+    return keys;
+}
+
+// Each test starts from empty tables and leaves the level's fixture behind.
+class AssetManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { clearAll(); }
+    void TearDown() override
+    {
+        clearAll();
+        level::loadAssets();
+    }
+    static void clearAll()
+    {
+        AssetManager::textures.clear();
+        AssetManager::fonts.clear();
+        AssetManager::sounds.clear();
+    }
+
+    TempDir dir;
+};
+
+struct KeyCase {
+    const char* path;
+    const char* key;
+};
+
+class FilenameKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(FilenameKey, DropsOnlyTheLastExtension)
+{
+    EXPECT_EQ(filenameNoExtension(GetParam().path), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FilenameKey,
+                         ::testing::Values(KeyCase{"ground_tile.png", "ground_tile"}, KeyCase{"a.b.png", "a.b"},
+                                           KeyCase{"noext", "noext"}, KeyCase{"name.", "name"},
+                                           KeyCase{".hidden", ".hidden"}, KeyCase{".hidden.png", ".hidden"},
+                                           KeyCase{"bag_10.png", "bag_10"}, KeyCase{"res/textures/monster.png", "monster"},
+                                           KeyCase{"res/textures/", ""}, KeyCase{"/", ""}, KeyCase{"", ""},
+                                           KeyCase{".", "."}, KeyCase{"..", ".."}, KeyCase{"my file.png", "my file"}));
+
+TEST_F(AssetManagerTest, KeysADirectoryByFileNameWithoutExtension)
+{
+    writeImage(dir.path() / "ground_tile.png", {4, 3}, sf::Color::Red);
+    writeImage(dir.path() / "background.png", {5, 2}, sf::Color::Blue);
+
+    AssetManager::addTextures(dir.path());
+
+    EXPECT_EQ(textureKeys(), (std::set<std::string>{"background", "ground_tile"}));
+    EXPECT_EQ(AssetManager::getTexture("ground_tile").getSize(), sf::Vector2u(4, 3));
+    EXPECT_EQ(AssetManager::getTexture("background").getSize(), sf::Vector2u(5, 2));
+}
+
+TEST_F(AssetManagerTest, EntriesThatCannotLoadStayAsEmptyAssets)
+{
+    writeImage(dir.path() / "monster.png", {6, 6}, sf::Color::Green);
+    fs::create_directory(dir.path() / "extra");
+    writeImage(dir.path() / "extra" / "inner.png", {1, 1}, sf::Color::Green);
+    std::ofstream(dir.path() / "readme.txt") << "not an image\n";
+
+    AssetManager::addTextures(dir.path());
+
+    EXPECT_EQ(textureKeys(), (std::set<std::string>{"extra", "monster", "readme"}));
+    EXPECT_EQ(AssetManager::getTexture("extra").getSize(), sf::Vector2u(0, 0));
+    EXPECT_EQ(AssetManager::getTexture("readme").getSize(), sf::Vector2u(0, 0));
+    EXPECT_EQ(AssetManager::getTexture("monster").getSize(), sf::Vector2u(6, 6));
+}
+
+TEST_F(AssetManagerTest, AMissingDirectoryIsTakenAsOneFile)
+{
+    AssetManager::addTextures(dir.path() / "textures");
+
+    EXPECT_EQ(textureKeys(), (std::set<std::string>{"textures"}));
+    EXPECT_EQ(AssetManager::getTexture("textures").getSize(), sf::Vector2u(0, 0));
+}
+
+TEST_F(AssetManagerTest, ASingleFileAddsJustThatFile)
+{
+    writeImage(dir.path() / "monster.png", {2, 2}, sf::Color::Green);
+    writeImage(dir.path() / "finish.png", {2, 2}, sf::Color::Green);
+
+    AssetManager::addTextures(dir.path() / "monster.png");
+
+    EXPECT_EQ(textureKeys(), (std::set<std::string>{"monster"}));
+}
+
+TEST_F(AssetManagerTest, FontsAndSoundsUseTheirOwnTables)
+{
+    fs::copy_file("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", dir.path() / "quicksand.ttf");
+
+    AssetManager::addFonts(dir.path());
+    AssetManager::addSounds(dir.path() / "sounds");
+
+    EXPECT_EQ(AssetManager::getFonts("quicksand").getInfo().family, "Quicksand");
+    EXPECT_EQ(AssetManager::fonts.size(), 1u);
+    EXPECT_EQ(AssetManager::sounds.count("sounds"), 1u);
+    EXPECT_TRUE(AssetManager::textures.empty());
+}
+
+TEST_F(AssetManagerTest, ReferencesStayValidWhileEntriesAreAdded)
+{
+    writeImage(dir.path() / "monster.png", {7, 7}, sf::Color::Green);
+    AssetManager::addTextures(dir.path());
+    sf::Texture& first = AssetManager::getTexture("monster");
+
+    for (int i = 0; i < 50; ++i)
+        writeImage(dir.path() / ("extra_" + std::to_string(i) + ".png"), {1, 1}, sf::Color::Green);
+    AssetManager::addTextures(dir.path());
+
+    EXPECT_EQ(&AssetManager::getTexture("monster"), &first);
+    EXPECT_EQ(first.getSize(), sf::Vector2u(7, 7));
+}
+
+TEST_F(AssetManagerTest, ASettingChangedThroughOneLookupIsSeenByTheNext)
+{
+    writeImage(dir.path() / "ground_tile.png", {2, 2}, sf::Color::Green);
+    AssetManager::addTextures(dir.path());
+
+    AssetManager::getTexture("ground_tile").setRepeated(true);
+
+    EXPECT_TRUE(AssetManager::getTexture("ground_tile").isRepeated());
+}
+
+TEST_F(AssetManagerTest, AStatusThatCannotBeReadLeavesAsFilesystemError)
+{
+    const fs::path loop = dir.path() / "loop";
+    fs::create_symlink(loop, loop);
+
+    EXPECT_THROW(AssetManager::addTextures(loop), fs::filesystem_error);
+}
+
+using AssetManagerDeathTest = AssetManagerTest;
+
+TEST_F(AssetManagerDeathTest, AMissingKeyEndsTheProgramNamingKeyAndDirectory)
+{
+    writeImage(dir.path() / "monster.png", {2, 2}, sf::Color::Green);
+    AssetManager::addTextures(dir.path());
+    const std::string where = dir.path().string();
+
+    EXPECT_EXIT(AssetManager::getTexture("Monster"), ::testing::ExitedWithCode(1),
+                "^korvandi: missing texture \"Monster\" \\(no file Monster\\.\\* in " + where + "\\)\n$");
+    EXPECT_EXIT(AssetManager::getTexture("monster "), ::testing::ExitedWithCode(1), "missing texture \"monster \"");
+    EXPECT_EXIT(AssetManager::getFonts("quicksand"), ::testing::ExitedWithCode(1), "missing font \"quicksand\"");
+    EXPECT_EXIT(AssetManager::getSounds("jump"), ::testing::ExitedWithCode(1), "missing sound \"jump\"");
+}
+
+} // namespace
