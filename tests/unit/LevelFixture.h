@@ -3,12 +3,28 @@
 #include "Clock.h"
 
 #include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/System/Vector2.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+namespace sf {
+// Readable vectors and rectangles in failure messages.
+template <typename T>
+void PrintTo(const Vector2<T>& vector, std::ostream* out)
+{
+    *out << '(' << vector.x << ", " << vector.y << ')';
+}
+template <typename T>
+void PrintTo(const Rect<T>& rect, std::ostream* out)
+{
+    *out << '(' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << ')';
+}
+} // namespace sf
 
 // A temporary directory that removes itself.
 class TempDir {
