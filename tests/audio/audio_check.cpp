@@ -22,6 +22,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct Wav {
     int rate = 0;
     std::vector<std::int16_t> samples;
@@ -210,7 +212,7 @@ std::vector<std::int16_t> loopTone(double secs)
     const std::size_t n = static_cast<std::size_t>(secs * 22050) / 200 * 200;
     std::vector<std::int16_t> s(n);
     for (std::size_t i = 0; i < n; ++i)
-        s[i] = static_cast<std::int16_t>(std::lround(4000 * std::sin(2 * M_PI * static_cast<double>(i % 200) / 200)));
+        s[i] = static_cast<std::int16_t>(std::lround(4000 * std::sin(2 * kPi * static_cast<double>(i % 200) / 200)));
     return s;
 }
 
@@ -220,8 +222,8 @@ std::vector<std::int16_t> beep(double secs)
     const std::size_t n = static_cast<std::size_t>(secs * 22050);
     std::vector<std::int16_t> s(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double env = std::sin(M_PI * static_cast<double>(i) / static_cast<double>(n));
-        s[i] = static_cast<std::int16_t>(std::lround(20000 * env * std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 22050)));
+        const double env = std::sin(kPi * static_cast<double>(i) / static_cast<double>(n));
+        s[i] = static_cast<std::int16_t>(std::lround(20000 * env * std::sin(2 * kPi * 441.0 * static_cast<double>(i) / 22050)));
     }
     return s;
 }
