@@ -45,14 +45,12 @@ void addAll(std::map<std::string, Asset>& table, const fs::path& path)
 }
 
 template <typename Asset>
-Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const char* kind,
-              const fs::path& source)
+Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const char* kind, const fs::path& source)
 {
     const auto found = table.find(key);
     if (found == table.end()) {
-        std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key
-                  << ".* in " << (source.empty() ? "any loaded directory" : source.string()) << ")"
-                  << std::endl;
+        std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key << ".* in "
+                  << (source.empty() ? "any loaded directory" : source.string()) << ")" << std::endl;
         // _Exit, not exit: the static tables' destructors would talk to a
         // graphics context that may be half torn down at this point.
         std::_Exit(EXIT_FAILURE);

@@ -37,8 +37,7 @@ std::string statusString(int leftSand, double leakage, sf::Time playTime)
 }
 
 Game::Game()
-    : statusText(makeStatusText()), levelFinished(false), hero(&levelFinished), monster(new Monster),
-      finish(new Finish)
+    : statusText(makeStatusText()), levelFinished(false), hero(&levelFinished), monster(new Monster), finish(new Finish)
 {
     entities = {&hero, monster.get(), finish.get(), &ground, &backdrop};
 }

@@ -13,8 +13,7 @@ constexpr int stripBottom = 850;
 
 Ground::Ground() : sceneryTexture(&AssetManager::getTexture("ground_tile"))
 {
-    scenery::showRepeated(entitySprite, *sceneryTexture,
-                          static_cast<int>(sceneryTexture->getSize().x) + windowWidth);
+    scenery::showRepeated(entitySprite, *sceneryTexture, static_cast<int>(sceneryTexture->getSize().x) + windowWidth);
 }
 
 std::string Ground::entityType()

@@ -46,8 +46,8 @@ int leakedSand(int sandAmount, double leakRate)
 }
 
 Player::Player()
-    : finishedFlag(nullptr), moveDirection(Idle), jumpTicks(0), attackTicks(0), walkTicks(0),
-      sandAmount(fullBag), leakRate(0.0)
+    : finishedFlag(nullptr), moveDirection(Idle), jumpTicks(0), attackTicks(0), walkTicks(0), sandAmount(fullBag),
+      leakRate(0.0)
 {
     worldX = 0;
     entitySprite.setTexture(AssetManager::getTexture("tomblin"), false);

@@ -41,8 +41,7 @@ int main()
     try {
         loadAssets();
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "korvandi: cannot read " << error.path1().string() << ": " << error.code().message()
-                  << std::endl;
+        std::cerr << "korvandi: cannot read " << error.path1().string() << ": " << error.code().message() << std::endl;
         return 1;
     }
 

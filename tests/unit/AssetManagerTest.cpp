@@ -53,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(Names, FilenameKey,
                          ::testing::Values(KeyCase{"ground_tile.png", "ground_tile"}, KeyCase{"a.b.png", "a.b"},
                                            KeyCase{"noext", "noext"}, KeyCase{"name.", "name"},
                                            KeyCase{".hidden", ".hidden"}, KeyCase{".hidden.png", ".hidden"},
-                                           KeyCase{"bag_10.png", "bag_10"}, KeyCase{"res/textures/monster.png", "monster"},
-                                           KeyCase{"res/textures/", ""}, KeyCase{"/", ""}, KeyCase{"", ""},
-                                           KeyCase{".", "."}, KeyCase{"..", ".."}, KeyCase{"my file.png", "my file"}));
+                                           KeyCase{"bag_10.png", "bag_10"},
+                                           KeyCase{"res/textures/monster.png", "monster"}, KeyCase{"res/textures/", ""},
+                                           KeyCase{"/", ""}, KeyCase{"", ""}, KeyCase{".", "."}, KeyCase{"..", ".."},
+                                           KeyCase{"my file.png", "my file"}));
 
 TEST_F(AssetManagerTest, KeysADirectoryByFileNameWithoutExtension)
 {

@@ -22,15 +22,14 @@ TEST_P(StatusString, ShowsSixSignificantDigitsAndWholeSeconds)
     EXPECT_EQ(statusString(GetParam().sand, GetParam().leakage, sf::seconds(GetParam().seconds)), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StatusString,
-    ::testing::Values(StatusCase{1000000, 0.0, 0.4f, "Sand: 100%\nBag health: 100%\nTime: 0"},
-                      StatusCase{999999, 0.0, 0.f, "Sand: 99.9999%\nBag health: 100%\nTime: 0"},
-                      StatusCase{50000, 0.25, 0.f, "Sand: 5%\nBag health: 75%\nTime: 0"},
-                      StatusCase{5, 1.0, 0.f, "Sand: 0.0005%\nBag health: 0%\nTime: 0"},
-                      StatusCase{0, 0.123456789, 0.f, "Sand: 0%\nBag health: 87.6543%\nTime: 0"},
-                      StatusCase{1, 0.01, 59.99f, "Sand: 0.0001%\nBag health: 99%\nTime: 59"},
-                      StatusCase{999800, 0.0, 60.f, "Sand: 99.98%\nBag health: 100%\nTime: 60"}));
+INSTANTIATE_TEST_SUITE_P(Values, StatusString,
+                         ::testing::Values(StatusCase{1000000, 0.0, 0.4f, "Sand: 100%\nBag health: 100%\nTime: 0"},
+                                           StatusCase{999999, 0.0, 0.f, "Sand: 99.9999%\nBag health: 100%\nTime: 0"},
+                                           StatusCase{50000, 0.25, 0.f, "Sand: 5%\nBag health: 75%\nTime: 0"},
+                                           StatusCase{5, 1.0, 0.f, "Sand: 0.0005%\nBag health: 0%\nTime: 0"},
+                                           StatusCase{0, 0.123456789, 0.f, "Sand: 0%\nBag health: 87.6543%\nTime: 0"},
+                                           StatusCase{1, 0.01, 59.99f, "Sand: 0.0001%\nBag health: 99%\nTime: 59"},
+                                           StatusCase{999800, 0.0, 60.f, "Sand: 99.98%\nBag health: 100%\nTime: 60"}));
 
 class GameTest : public LevelTest {
 protected:

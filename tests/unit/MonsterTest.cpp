@@ -1,5 +1,5 @@
-#include "LevelFixture.h"
 #include "Monster.h"
+#include "LevelFixture.h"
 #include "Player.h"
 
 #include <gtest/gtest.h>

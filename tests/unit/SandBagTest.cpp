@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Punches, BagStage,
                          ::testing::Values(StageCase{0, "bag_0"}, StageCase{1, "bag_0"}, StageCase{10, "bag_0"},
                                            StageCase{11, "bag_1"}, StageCase{19, "bag_1"}, StageCase{20, "bag_2"},
                                            StageCase{29, "bag_2"}, StageCase{55, "bag_5"}, StageCase{90, "bag_9"},
-                                           StageCase{99, "bag_9"}, StageCase{100, "bag_10"},
-                                           StageCase{140, "bag_10"}));
+                                           StageCase{99, "bag_9"}, StageCase{100, "bag_10"}, StageCase{140, "bag_10"}));
 
 TEST_F(SandBagTest, StartsFullAndSealed)
 {
