@@ -38,6 +38,7 @@ fi
 # The font is Debian's Quicksand (SIL Open Font License), never a copy in git.
 font=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
 [ -f "$font" ] || { echo "setup.sh: $font is missing; is fonts-quicksand installed?" >&2; exit 1; }
+mkdir -p "$root/res/fonts"
 ln -sfn "$font" "$root/res/fonts/quicksand.ttf"
 
 cmake -S "$root" -B "$root/build" -DBUILD_TESTING="$testing"
