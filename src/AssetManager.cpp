@@ -1,5 +1,7 @@
 #include "AssetManager.h"
 
+#include "ResourceCheck.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -22,12 +24,35 @@ std::string filenameNoExtension(fs::path path)
 
 namespace {
 
+// Why a file must not reach the media library's loader for this kind of
+// asset, or the empty string.
+std::string refusal(const sf::Texture&, const fs::path& file)
+{
+    return resource::imageTooLarge(file, sf::Texture::getMaximumSize());
+}
+
+std::string refusal(const sf::Font&, const fs::path&)
+{
+    return "";
+}
+
+std::string refusal(const sf::SoundBuffer&, const fs::path& file)
+{
+    return resource::brokenWave(file);
+}
+
 template <typename Asset>
 void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
 {
-    // A failed load is reported by SFML itself and leaves the empty asset
-    // under its key.
+    // Whatever happens below, the key exists: a failed or skipped load
+    // leaves the empty asset under it. SFML reports its own failures.
     Asset& asset = table[filenameNoExtension(file)];
+    if (!resource::notRegularFile(file).empty())
+        return;
+    if (const std::string reason = refusal(asset, file); !reason.empty()) {
+        std::cerr << "korvandi: skipping " << file.string() << ": " << reason << std::endl;
+        return;
+    }
     asset.loadFromFile(file.string());
 }
 

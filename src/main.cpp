@@ -1,11 +1,15 @@
 #include "AssetManager.h"
 #include "Game.h"
+#include "ResourceCheck.h"
 
 #include <SFML/Audio/Music.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <X11/Xlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -27,6 +31,43 @@ Keys liveKeys()
     return keys;
 }
 
+// SFML aborts the whole process when it cannot reach an X server, so find
+// out first and say so in one line.
+bool displayReachable()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+void reportNoDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        std::cerr << "korvandi: no X display to open a window on (DISPLAY is not set)" << std::endl;
+    else
+        std::cerr << "korvandi: cannot open the X display \"" << name << "\"" << std::endl;
+}
+
+// Without a usable track the level simply runs silently.
+void startMusic(sf::Music& music)
+{
+    const std::filesystem::path track("res/audio/music/level1.wav");
+    std::string reason = resource::notRegularFile(track);
+    if (reason.empty())
+        reason = resource::brokenWave(track);
+    if (!reason.empty()) {
+        std::cerr << "korvandi: playing without music: " << track.string() << ": " << reason << std::endl;
+        return;
+    }
+    if (music.openFromFile(track.string())) {
+        music.setLoop(true);
+        music.play();
+    }
+}
+
 void loadAssets()
 {
     AssetManager::addTextures(std::filesystem::path("res/textures"));
@@ -38,6 +79,10 @@ void loadAssets()
 
 int main()
 {
+    if (!displayReachable()) {
+        reportNoDisplay();
+        return 1;
+    }
     try {
         loadAssets();
     } catch (const std::filesystem::filesystem_error& error) {
@@ -45,12 +90,8 @@ int main()
         return 1;
     }
 
-    // Without the track the level simply runs silently.
     sf::Music music;
-    if (music.openFromFile("res/audio/music/level1.wav")) {
-        music.setLoop(true);
-        music.play();
-    }
+    startMusic(music);
 
     sf::RenderWindow window(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
     window.setVerticalSyncEnabled(true);
