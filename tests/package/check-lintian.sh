@@ -1,0 +1,57 @@
+#!/bin/sh
+# Usage: check-lintian.sh BUILD_DIR
+# Makes the .deb with CPack into a scratch folder, checks the control fields
+# and contents the package promises, and runs lintian on it: any lintian
+# error fails (warnings and infos are shown).
+set -eu
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian readelf; do
+    command -v "$tool" >/dev/null || { echo "check-lintian: $tool is missing" >&2; exit 1; }
+done
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 ||
+    { cat "$tmp/cpack.log"; exit 1; }
+set -- "$tmp"/korvandi_*.deb
+[ -f "$1" ] || { echo "check-lintian: cpack made no korvandi_*.deb"; cat "$tmp/cpack.log"; exit 1; }
+deb=$1
+echo "package: $(basename "$deb")"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = korvandi ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)', not games"
+depends=$(field Depends)
+for dep in fonts-quicksand libsfml-graphics2.5 libc6; do
+    # the libraries are found by dpkg-shlibdeps, fonts-quicksand is ours
+    echo "$depends" | tr ',' '\n' | grep -q "^ *$dep\b" || fail "Depends lacks $dep: $depends"
+done
+
+dpkg-deb --contents "$deb" | awk '{print $6}' >"$tmp/contents"
+for path in ./usr/games/korvandi ./usr/lib/games/korvandi/korvandi \
+    ./usr/share/games/korvandi/res/fonts/quicksand.ttf \
+    ./usr/share/man/man6/korvandi.6.gz ./usr/share/doc/korvandi/changelog.gz \
+    ./usr/share/doc/korvandi/copyright; do
+    grep -qx "$path" "$tmp/contents" || fail "the package lacks $path"
+done
+
+mkdir "$tmp/unpacked"
+dpkg-deb --extract "$deb" "$tmp/unpacked"
+if readelf --section-headers "$tmp/unpacked/usr/lib/games/korvandi/korvandi" | grep -q '\.symtab'; then
+    fail "the game binary is not stripped"
+fi
+fontlink=$(readlink "$tmp/unpacked/usr/share/games/korvandi/res/fonts/quicksand.ttf" || true)
+[ "$fontlink" = ../../../../fonts/truetype/quicksand/Quicksand-Regular.ttf ] ||
+    fail "the packaged font link points to '$fontlink'"
+
+status=0
+lintian --display-info --fail-on error "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+grep -v '^running with root privileges' "$tmp/lintian.log" || true
+[ "$status" -eq 0 ] || fail "lintian reports errors (exit $status)"
+
+[ "$failures" -eq 0 ] || { echo "$failures package check(s) failed"; exit 1; }
+echo "ok: package fields, contents and lintian"
