@@ -1,29 +1,50 @@
 #!/bin/sh
 # Usage: play-and-quit.sh LAUNCHER
 # Starts LAUNCHER from / (so nothing is found through the caller's working
-# directory) on its own Xvfb screen, waits for the "Korvandi" window, lets the
-# game run a while, presses Escape and expects exit status 0 in good time.
+# directory) on an Xvfb screen of its own, waits for the "Korvandi" window,
+# lets the game run a while, presses Escape and expects exit status 0 soon.
 set -eu
 
-if [ "${KORVANDI_PLAY_IN_XVFB:-}" != 1 ]; then
-    for tool in xvfb-run xdotool; do
-        command -v "$tool" >/dev/null || { echo "play-and-quit: $tool is missing" >&2; exit 1; }
-    done
-    KORVANDI_PLAY_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
-fi
-
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "play-and-quit: $tool is missing" >&2; exit 1; }
+done
 launcher=$1
 export ALSOFT_DRIVERS=null
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+tmp=$(mktemp -d)
+pid=
+xvfb=
+cleanup() {
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+log="$tmp/game.log"
 
 fail() {
     echo "play-and-quit: $*" >&2
     echo "--- the game's output:" >&2
     cat "$log" >&2
-    kill "$pid" 2>/dev/null || true
     exit 1
 }
+
+# A screen of our own, never one that other tests' Korvandi windows are on:
+# Xvfb picks a free display number and writes it once it takes clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+tries=0
+until [ -s "$tmp/display" ]; do
+    kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+    [ "$tries" -lt 100 ] || fail "Xvfb gave no display within 10 s"
+    sleep 0.1
+    tries=$((tries + 1))
+done
+DISPLAY=:$(cat "$tmp/display")
+export DISPLAY
+: >"$log"
 
 (cd / && exec "$launcher") >"$log" 2>&1 &
 pid=$!
@@ -53,5 +74,6 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 status=0
 wait "$pid" || status=$?
+pid=
 [ "$status" -eq 0 ] || fail "exit status $status after Escape, not 0"
 echo "play-and-quit: window $wid came up from /, Escape ended it with 0"
