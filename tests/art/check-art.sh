@@ -67,6 +67,9 @@ while read -r key width height alpha; do
         reported[$key]=1
         continue
     fi
+    if [ "$(identify -format '%[channels] %z' "$png")" != "srgba 8" ]; then
+        fail "res/textures/$key.png is not 8-bit RGBA"
+    fi
     opaque=$(identify -format '%[opaque]' "$png")
     if [ "$alpha" = opaque ] && [ "$opaque" != true ]; then
         fail "res/textures/$key.png has see-through pixels but must be opaque"
