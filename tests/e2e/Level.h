@@ -1,0 +1,132 @@
+#pragma once
+
+// The fixture level: solid-colour textures of chosen sizes, so that every
+// position the game draws can be predicted to the pixel and read back from
+// the window. Sizes are chosen so that the interesting edges fall inside the
+// 800 x 800 window and every resting position is a whole pixel.
+
+#include "Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+namespace paint {
+constexpr Rgb black{0, 0, 0};
+constexpr Rgb backdrop{70, 130, 180};
+constexpr Rgb backdropMarker{255, 255, 0};
+constexpr Rgb ground{120, 80, 40};
+constexpr Rgb groundMarker{255, 255, 255};
+constexpr Rgb hero{220, 30, 30};
+constexpr Rgb heroJump{30, 170, 60};
+constexpr Rgb heroAttack{255, 140, 0};
+constexpr Rgb bag{230, 200, 140};
+constexpr Rgb monster{140, 40, 200};
+constexpr Rgb finish{0, 200, 200};
+} // namespace paint
+
+// Texture sizes and the screen geometry they lead to. Scale 0.3 for the
+// hero and the bag, 0.5 for the monster, 1 for the rest.
+struct Layout {
+    unsigned heroWidth = 200, heroHeight = 740;   // on screen 60 x 222
+    unsigned bagSize = 300;                       // on screen 90 x 90
+    unsigned monsterSize = 300;                   // on screen 150 x 150
+    unsigned groundWidth = 400, groundHeight = 70;
+    unsigned backdropWidth = 300, backdropHeight = 600;
+    unsigned finishWidth = 80, finishHeight = 600;
+
+    int groundTop() const { return 850 - static_cast<int>(groundHeight); }
+    int groundLine() const { return groundTop() + 37; }
+    int backdropTop() const { return 87 - static_cast<int>(groundHeight); }
+    int heroScreenWidth() const { return static_cast<int>(heroWidth) * 3 / 10; }
+    int heroScreenHeight() const { return static_cast<int>(heroHeight) * 3 / 10; }
+    int bagScreenSize() const { return static_cast<int>(bagSize) * 3 / 10; }
+    int monsterScreenSize() const { return static_cast<int>(monsterSize) / 2; }
+    // Where the hero's top edge comes to rest after the fall from y 100.
+    int heroRestTop() const { return groundLine() - heroScreenHeight(); }
+    Box heroAtRest() const { return {50, heroRestTop(), 50 + heroScreenWidth(), groundLine()}; }
+    Box bagAtRest() const
+    {
+        const int top = heroRestTop() + 150;
+        return {38, top, 38 + bagScreenSize(), top + bagScreenSize()};
+    }
+};
+
+// Writes every texture the level needs (markers: one column at x 0 of the
+// ground tile and of the backdrop), the Quicksand font and, when given, the
+// music track.
+void writeLevel(FixtureTree& tree, const Layout& layout);
+
+// Follows the hero's world x through the ground strip's marker column: the
+// strip is drawn at (-worldX) % tileWidth, so the marker's first screen
+// column tells worldX modulo the tile width; successive readings are
+// unwrapped, which holds while the hero moves less than half a tile between
+// two readings.
+class Odometer {
+public:
+    explicit Odometer(int tileWidth) : tile(tileWidth) {}
+    // Feeds the marker's first column in [0, tileWidth); returns world x.
+    int update(int markerColumn);
+    int worldX() const { return x; }
+
+private:
+    int tile;
+    int x = 0;
+    bool started = false;
+};
+
+// A test that plays the fixture level in its own X server.
+class LevelTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    LevelTest();
+
+    // Writes the fixture tree from `layout` (once; call it before startGame
+    // to add or replace files in it).
+    void writeFixture();
+    // Writes the fixture if that hasn't happened yet and starts the game;
+    // fails the test when no window appears.
+    void startGame(GameOptions options = {});
+
+    GameSession& game() { return *session; }
+    FixtureTree& tree() { return *fixture; }
+    Keyboard& keys() { return session->keyboard(); }
+
+    // Readings of a frame of the fixture level.
+    std::optional<int> groundMarker(const Screenshot& shot) const;
+    std::optional<int> backdropMarker(const Screenshot& shot) const;
+    // The hero's top edge in column 52 (just right of its left edge, below
+    // any tilt of the walking wobble), searched in any of the hero's three
+    // colours; nullopt when the hero is not there.
+    std::optional<int> heroTop(const Screenshot& shot) const;
+    Rgb heroColourAt(const Screenshot& shot) const;
+    // Bounding box of the visible monster pixels.
+    Box monsterPixels(const Screenshot& shot) const;
+
+    // Waits until the hero has come to rest on the ground after its fall
+    // (the start) and returns that frame.
+    Screenshot waitForLanding();
+    // Polls frames with the keys held until `done` holds, checking `each`
+    // on every frame on the way; returns the final frame.
+    Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done,
+                         Ms timeout, const std::function<void(const Screenshot&)>& each = {});
+
+    Layout layout;
+    Odometer odometer{400};
+
+private:
+    TempDir dir;
+    std::unique_ptr<FixtureTree> fixture;
+    std::unique_ptr<GameSession> session;
+    bool written = false;
+};
+
+// Frames whose pixels differ from `before` in `area`.
+bool changed(const Screenshot& before, const Screenshot& after, Box area);
+
+} // namespace e2e
