@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test suite.
+# Sets everything up and runs every test suite: all of them on the normal
+# build, then the unit and end-to-end tests again on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh" test
@@ -8,10 +10,26 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the output with errors.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-run=(ctest --test-dir "$root/build" --output-on-failure -j2)
-if [ -z "${DISPLAY:-}" ]; then
-  # Textures need an X server. -noreset keeps Xvfb from resetting between
-  # clients, which otherwise makes about every other connection fail.
-  run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${run[@]}")
-fi
-"${run[@]}"
+with_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    # Textures need an X server. -noreset keeps Xvfb from resetting between
+    # clients, which otherwise makes about every other connection fail.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+  fi
+}
+
+with_display ctest --test-dir "$root/build" --output-on-failure -j2
+
+sanitize="$root/build-sanitize"
+cmake -S "$root" -B "$sanitize" -DKORVANDI_SANITIZE=ON
+cmake --build "$sanitize" -j"$(nproc)"
+# The preloaded library keeps Mesa's driver loaded until the leak check; the
+# link-order check would otherwise object to it standing before ASan.
+with_display env \
+  LD_PRELOAD="$sanitize/tests/sanitize/libkorvandi_keep_modules.so" \
+  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/sanitize/leaks.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$sanitize" -L 'unit|e2e' --output-on-failure -j2

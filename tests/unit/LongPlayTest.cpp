@@ -9,6 +9,14 @@
 
 namespace {
 
+// AddressSanitizer keeps freed blocks in quarantine, so resident size says
+// nothing in that build; LeakSanitizer looks for leaks there instead.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool quarantined = true;
+#else
+constexpr bool quarantined = false;
+#endif
+
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -65,7 +73,8 @@ TEST_F(LongPlayTest, TwoHoursOfPlayKeepTheBagsRulesAndTheMemoryFlat)
     EXPECT_EQ(sand, 0);
     const std::string status = game.statusText.getString().toAnsiString();
     EXPECT_EQ(status.substr(status.rfind('\n')), "\nTime: 7200");
-    EXPECT_LE(residentBytes() - afterFirstMinute, 1024 * 1024);
+    if (!quarantined)
+        EXPECT_LE(residentBytes() - afterFirstMinute, 1024 * 1024);
 }
 
 } // namespace
