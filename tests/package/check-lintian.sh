@@ -44,6 +44,13 @@ dpkg-deb --extract "$deb" "$tmp/unpacked"
 if readelf --section-headers "$tmp/unpacked/usr/lib/games/korvandi/korvandi" | grep -q '\.symtab'; then
     fail "the game binary is not stripped"
 fi
+# A new version needs its own changelog entry and AppStream release.
+version=$(field Version)
+changelog=$(gzip -dc "$tmp/unpacked/usr/share/doc/korvandi/changelog.gz" | sed -n '1s/^korvandi (\([^)]*\)).*/\1/p')
+[ "$changelog" = "$version" ] || fail "the newest changelog entry is '$changelog', the package $version"
+release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+    "$tmp/unpacked/usr/share/metainfo/io.github.korvandi.Korvandi.metainfo.xml" | head -n 1)
+[ "$release" = "$version" ] || fail "the newest AppStream release is '$release', the package $version"
 fontlink=$(readlink "$tmp/unpacked/usr/share/games/korvandi/res/fonts/quicksand.ttf" || true)
 [ "$fontlink" = ../../../../fonts/truetype/quicksand/Quicksand-Regular.ttf ] ||
     fail "the packaged font link points to '$fontlink'"
