@@ -903,11 +903,26 @@ void Keyboard::release(const std::string& key)
     down.erase(key);
 }
 
+void Keyboard::press(const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys)
+        XTestFakeKeyEvent(server->display(), keycode(key), True, CurrentTime);
+    XSync(server->display(), False);
+    down.insert(keys.begin(), keys.end());
+}
+
+void Keyboard::release(const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys)
+        XTestFakeKeyEvent(server->display(), keycode(key), False, CurrentTime);
+    XSync(server->display(), False);
+    for (const std::string& key : keys)
+        down.erase(key);
+}
+
 void Keyboard::releaseAll()
 {
-    const std::set<std::string> held = down;
-    for (const std::string& key : held)
-        release(key);
+    release(std::vector<std::string>(down.begin(), down.end()));
 }
 
 void Keyboard::tap(const std::string& key, Ms hold)
@@ -919,8 +934,7 @@ void Keyboard::tap(const std::string& key, Ms hold)
 
 HeldKeys::HeldKeys(Keyboard& k, std::vector<std::string> held) : keyboard(&k), keys(std::move(held))
 {
-    for (const std::string& key : keys)
-        keyboard->press(key);
+    keyboard->press(keys);
 }
 
 HeldKeys::~HeldKeys()
@@ -930,8 +944,8 @@ HeldKeys::~HeldKeys()
 
 void HeldKeys::release()
 {
-    for (const std::string& key : keys)
-        keyboard->release(key);
+    if (!keys.empty())
+        keyboard->release(keys);
     keys.clear();
 }
 

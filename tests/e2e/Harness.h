@@ -291,6 +291,10 @@ public:
 
     void press(const std::string& key);
     void release(const std::string& key);
+    // Several keys in one batch: the server changes its keymap for all of
+    // them before any other client is served, as for keys struck together.
+    void press(const std::vector<std::string>& keys);
+    void release(const std::vector<std::string>& keys);
     void releaseAll();
     // Down, held for `hold`, up.
     void tap(const std::string& key, Ms hold = Ms(40));

@@ -72,6 +72,14 @@ void LevelTest::startGame(GameOptions options)
     writeFixture();
     session = std::make_unique<GameSession>(dir.path(), std::move(options));
     ASSERT_NE(session->waitForWindow(), nullptr) << "no window titled Korvandi; stderr:\n" << session->stderrText();
+    const int groundTop = layout.groundTop();
+    const Screenshot stepped = session->waitForFrame(
+        [&](const Screenshot& frame) {
+            return groundTop >= 1 && groundTop < 800 && frame.at(200, groundTop) == paint::ground &&
+                   frame.at(200, groundTop - 1) != paint::ground;
+        },
+        Ms(5000));
+    ASSERT_TRUE(stepped.valid()) << "the ground strip never moved to y " << groundTop;
 }
 
 std::optional<int> LevelTest::groundMarker(const Screenshot& shot) const
@@ -146,6 +154,72 @@ Screenshot LevelTest::holdUntil(std::vector<std::string> held, const std::functi
             return done(frame);
         },
         timeout);
+}
+
+Screenshot LevelTest::waitForStill()
+{
+    struct Reading {
+        std::optional<int> marker, top;
+        bool operator==(const Reading& other) const { return marker == other.marker && top == other.top; }
+    };
+    std::optional<Reading> first;
+    auto since = SteadyClock::now();
+    return game().waitForFrame(
+        [&](const Screenshot& frame) {
+            const Reading now{groundMarker(frame), heroTop(frame)};
+            if (now.marker)
+                odometer.update(*now.marker);
+            if (!first || !(*first == now)) {
+                first = now;
+                since = SteadyClock::now();
+                return false;
+            }
+            return SteadyClock::now() - since >= Ms(80);
+        },
+        Ms(5000));
+}
+
+LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)>& each)
+{
+    JumpTrace trace;
+    const int rest = layout.heroRestTop();
+    auto follow = [&](const Screenshot& frame) {
+        if (each)
+            each(frame);
+        const auto top = heroTop(frame);
+        if (!top)
+            return;
+        trace.highestTop = std::min(trace.highestTop, *top);
+        if (*top < rest - 1) {
+            ++trace.framesInAir;
+            if (heroColourAt(frame) != paint::heroJump)
+                ++trace.framesInAirWithoutJumpImage;
+        }
+    };
+    {
+        HeldKeys z(keys(), {"z"});
+        trace.rose = game()
+                         .waitForFrame(
+                             [&](const Screenshot& frame) {
+                                 follow(frame);
+                                 const auto top = heroTop(frame);
+                                 return top && *top < rest - 1;
+                             },
+                             Ms(3000))
+                         .valid();
+    }
+    if (!trace.rose)
+        return trace;
+    const Screenshot landed = game().waitForFrame(
+        [&](const Screenshot& frame) {
+            follow(frame);
+            const auto top = heroTop(frame);
+            return top && *top >= rest - 1 && heroColourAt(frame) == paint::hero;
+        },
+        Ms(4000));
+    if (landed.valid())
+        trace.landedTop = heroTop(landed);
+    return trace;
 }
 
 bool changed(const Screenshot& before, const Screenshot& after, Box area)

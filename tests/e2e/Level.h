@@ -89,8 +89,11 @@ protected:
     // Writes the fixture tree from `layout` (once; call it before startGame
     // to add or replace files in it).
     void writeFixture();
-    // Writes the fixture if that hasn't happened yet and starts the game;
-    // fails the test when no window appears.
+    // Writes the fixture if that hasn't happened yet, starts the game and
+    // waits for the first frame drawn after the first simulation step (until
+    // then every actor sits where its constructor put it: the ground strip
+    // at y 0, the monster at (0, 300)); fails the test when there is none.
+    // That frame is game().lastFrame() afterwards.
     void startGame(GameOptions options = {});
 
     GameSession& game() { return *session; }
@@ -115,6 +118,21 @@ protected:
     // on every frame on the way; returns the final frame.
     Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done,
                          Ms timeout, const std::function<void(const Screenshot&)>& each = {});
+
+    // Waits until neither the scenery nor the hero moves any more: the same
+    // reading over several frames spread across at least four steps.
+    Screenshot waitForStill();
+
+    // One jump as a player makes it: Z held until the hero leaves the
+    // ground, then released; followed until the hero stands again.
+    struct JumpTrace {
+        bool rose = false;
+        int highestTop = 100000;           // smallest top edge seen
+        std::optional<int> landedTop;      // top edge once standing again
+        int framesInAir = 0;
+        int framesInAirWithoutJumpImage = 0;
+    };
+    JumpTrace jump(const std::function<void(const Screenshot&)>& each = {});
 
     Layout layout;
     Odometer odometer{400};

@@ -17,10 +17,10 @@ TEST_F(StartTest, WindowOf800By800ShowsBackdropAtXZeroAndGroundTopAt850MinusItsH
     const int groundTop = layout.groundTop();          // 780
     const int backdropTop = layout.backdropTop();      // 17
     const int backdropWidth = static_cast<int>(layout.backdropWidth);
-    // Before the first step the strip still sits at y 0; wait for it.
-    const Screenshot shot = game().waitForFrame(
-        [&](const Screenshot& frame) { return frame.at(200, groundTop) == paint::ground; }, Ms(5000));
-    ASSERT_TRUE(shot.valid()) << "the ground strip never reached y " << groundTop;
+    // The first frame after the first step (before it the strip sits at y 0).
+    const Screenshot shot = game().lastFrame();
+    ASSERT_EQ(shot.width(), 800);
+    ASSERT_EQ(shot.height(), 800);
 
     // Ground strip: top edge exactly at 850 - 70, down to the window's edge,
     // the tile's marker column at x 0 and every 400 px after it.

@@ -1,0 +1,71 @@
+// The finish post stands at world x 2000 and scrolls with the level.
+
+#include "Level.h"
+
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+using FinishTest = LevelTest;
+
+TEST_F(FinishTest, WalkingToWorldX2000BringsThePostsLeftEdgeToScreenX0)
+{
+    startGame();
+    const int row = 300;  // through the post, clear of hero, bag and text
+    const int width = static_cast<int>(layout.finishWidth);
+    // The post's right edge in the window, for any position from half off
+    // the left edge to half off the right one.
+    auto postRight = [&](const Screenshot& frame) -> std::optional<int> {
+        const auto last = frame.firstInRow(paint::finish, row, 799, -1);
+        return last ? std::optional<int>(*last + 1) : std::nullopt;
+    };
+
+    std::ostringstream faults;
+    const Screenshot near = holdUntil(
+        {"Right"},
+        [&](const Screenshot& frame) {
+            const auto right = postRight(frame);
+            return right && *right <= width + 15;
+        },
+        Ms(15000),
+        [&](const Screenshot& frame) {
+            const auto left = frame.firstInRow(paint::finish, row, 0, 800);
+            const auto right = postRight(frame);
+            if (!left || *left == 0 || *right == 800)
+                return;
+            if (*left != 2000 - odometer.worldX() || *right - *left != width)
+                faults << "post at [" << *left << "," << *right << ") with the hero at world x "
+                       << odometer.worldX() << "; ";
+        });
+    ASSERT_TRUE(near.valid()) << "the post never came near; world x " << odometer.worldX();
+    EXPECT_EQ(faults.str(), "");
+
+    // Step by step onto world x 2000: Right (or Left after an overshoot)
+    // held until the post moves, as a player edging forward.
+    std::optional<int> right = postRight(waitForStill());
+    for (int attempt = 0; attempt < 40 && right && *right != width; ++attempt) {
+        const int was = *right;
+        holdUntil(
+            {was > width ? "Right" : "Left"}, [&](const Screenshot& frame) { return postRight(frame) != was; },
+            Ms(2000));
+        right = postRight(waitForStill());
+    }
+    const Screenshot there = waitForStill();
+    ASSERT_TRUE(there.valid());
+    ASSERT_EQ(postRight(there), width) << "could not stop with the post at x 0";
+    EXPECT_EQ(odometer.worldX(), 2000);
+    EXPECT_EQ(there.at(0, row), paint::finish);
+
+    // Its top edge at y 145; drawn under the hero.
+    EXPECT_EQ(there.at(20, 145), paint::finish);
+    EXPECT_EQ(there.at(20, 144), paint::backdrop);
+    EXPECT_EQ(there.at(20, 144 + static_cast<int>(layout.finishHeight)), paint::finish);
+    const Box hero = layout.heroAtRest();
+    EXPECT_EQ(there.at(hero.left + 10, hero.top - 1), paint::finish);
+    for (int y = hero.top; y < layout.bagAtRest().top; ++y)
+        ASSERT_EQ(there.at(hero.left + 10, y), paint::hero) << "y " << y;
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,159 @@
+// Ending the game, and window-manager events that must not end it.
+
+#include "Level.h"
+
+#include <X11/Xlib.h>
+
+namespace e2e {
+namespace {
+
+using LifecycleTest = LevelTest;
+
+// A plain window of our own, as another program's would be.
+class OtherWindow {
+public:
+    explicit OtherWindow(XServer& x) : server(&x)
+    {
+        Display* display = server->display();
+        id = XCreateSimpleWindow(display, server->root(), 0, 0, 200, 200, 0, 0, 0);
+        XMapRaised(display, id);
+        XSync(display, False);
+    }
+    ~OtherWindow()
+    {
+        XDestroyWindow(server->display(), id);
+        XSync(server->display(), False);
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    void focus() const
+    {
+        waitUntil([&] { return GameWindow(*server, id).viewable(); }, Ms(2000));
+        XSetInputFocus(server->display(), id, RevertToPointerRoot, CurrentTime);
+        XSync(server->display(), False);
+    }
+
+private:
+    XServer* server;
+    Window id;
+};
+
+XWindow focusedWindow(XServer& x)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.display(), &focus, &revert);
+    return focus;
+}
+
+TEST_F(LifecycleTest, EscapeEndsTheGameWithExitCode0Within2Seconds)
+{
+    startGame();
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "still running 2 s after Escape";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+TEST_F(LifecycleTest, WindowManagerCloseRequestEndsTheGameWithExitCode0Within2Seconds)
+{
+    startGame();
+    game().window().requestClose();
+    const auto status = game().process().waitExit(Ms(2000));
+    ASSERT_TRUE(status) << "still running 2 s after WM_DELETE_WINDOW";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
+{
+    startGame();
+    GameWindow& window = game().window();
+
+    // Smaller: the 800 x 800 view is stretched over the new size.
+    window.resize(500, 400);
+    const Screenshot small = game().waitForFrame(
+        [&](const Screenshot& frame) {
+            return frame.width() == 500 && frame.height() == 400 && frame.at(100, 150) == paint::backdrop &&
+                   frame.at(450, 150) == paint::black && frame.at(200, 395) == paint::ground;
+        },
+        Ms(3000));
+    EXPECT_TRUE(small.valid()) << "no frame drawn to the 500 x 400 window";
+    ASSERT_TRUE(game().process().running());
+
+    // Back to 800 x 800: the level's exact geometry again, and it still plays.
+    window.resize(800, 800);
+    const int groundTop = layout.groundTop();
+    const Screenshot restored = game().waitForFrame(
+        [&](const Screenshot& frame) {
+            return frame.width() == 800 && frame.height() == 800 && frame.at(200, groundTop) == paint::ground &&
+                   frame.at(200, groundTop - 1) != paint::ground && frame.at(599, 300) == paint::backdrop &&
+                   frame.at(600, 300) == paint::black;
+        },
+        Ms(3000));
+    ASSERT_TRUE(restored.valid()) << "the 800 x 800 geometry did not come back";
+    const int start = odometer.update(*groundMarker(restored));
+    EXPECT_TRUE(holdUntil(
+                    {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= start + 50; }, Ms(5000))
+                    .valid())
+        << "Right no longer walks after the resizes";
+
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "Escape no longer ends the game after the resizes";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
+{
+    startGame();
+    ASSERT_TRUE(waitForLanding().valid());
+    GameWindow& window = game().window();
+    window.focus();
+    ASSERT_EQ(focusedWindow(game().x()), window.id());
+
+    // Focus to the root window in mid-jump: the level goes on to the landing.
+    {
+        HeldKeys z(keys(), {"z"});
+        ASSERT_TRUE(game()
+                        .waitForFrame(
+                            [&](const Screenshot& frame) {
+                                const auto top = heroTop(frame);
+                                return top && *top < layout.heroRestTop() - 1;
+                            },
+                            Ms(3000))
+                        .valid());
+    }
+    XSetInputFocus(game().x().display(), game().x().root(), RevertToPointerRoot, CurrentTime);
+    XSync(game().x().display(), False);
+    EXPECT_EQ(focusedWindow(game().x()), game().x().root());
+    const Screenshot landed = game().waitForFrame(
+        [&](const Screenshot& frame) {
+            const auto top = heroTop(frame);
+            return top && *top >= layout.heroRestTop() - 1 && heroColourAt(frame) == paint::hero;
+        },
+        Ms(3000));
+    EXPECT_TRUE(landed.valid()) << "the jump did not finish while the window was unfocused";
+
+    // Then to another program's window, and back.
+    {
+        OtherWindow other(game().x());
+        other.focus();
+        EXPECT_NE(focusedWindow(game().x()), window.id());
+        sleepFor(Ms(200));
+        ASSERT_TRUE(game().process().running()) << "the game ended when it lost the focus";
+        ASSERT_TRUE(window.viewable());
+    }
+    window.focus();
+    EXPECT_EQ(focusedWindow(game().x()), window.id());
+
+    const int start = odometer.worldX();
+    EXPECT_TRUE(holdUntil(
+                    {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= start + 50; }, Ms(5000))
+                    .valid())
+        << "Right no longer walks after the focus came back";
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "Escape no longer ends the game after the focus changes";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+} // namespace
+} // namespace e2e
