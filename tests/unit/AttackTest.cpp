@@ -7,24 +7,12 @@
 
 namespace {
 
-// No ground in these lists: the hero stands at (50, 100) and spans 50..200
-// by 100..388. A fresh monster (100 x 100 at (0, 300)) overlaps it.
-class AttackTest : public LevelTest {
+// A fresh monster (100 x 100 at (0, 300)) overlaps the hero.
+class AttackTest : public DuelTest {
 protected:
-    void SetUp() override
-    {
-        LevelTest::SetUp();
-        hero = std::make_unique<Player>();
-        monster = std::make_unique<Monster>();
-        list = {hero.get(), monster.get()};
-    }
     void placeMonster(float x, float y) { monster->entitySprite.setPosition(x, y); }
     const sf::Texture* image() const { return hero->getSprite().getTexture(); }
     static const sf::Texture* texture(const char* key) { return &AssetManager::getTexture(key); }
-
-    std::unique_ptr<Player> hero;
-    std::unique_ptr<Monster> monster;
-    EntityList list;
 };
 
 TEST_F(AttackTest, StartsOnlyWhenNoAttackRuns)

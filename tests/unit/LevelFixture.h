@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Clock.h"
+#include "Monster.h"
+#include "Player.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/System/Vector2.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -84,4 +87,21 @@ protected:
     void TearDown() override { Clock::useSystemTime(); }
 
     static void advanceMs(int ms) { Clock::advanceManualTime(sf::milliseconds(ms)); }
+};
+
+// The hero and the monster alone: without a ground strip the hero stands
+// where it was built, at (50, 100), spanning 50..200 by 100..388.
+class DuelTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        hero = std::make_unique<Player>();
+        monster = std::make_unique<Monster>();
+        list = {hero.get(), monster.get()};
+    }
+
+    std::unique_ptr<Player> hero;
+    std::unique_ptr<Monster> monster;
+    EntityList list;
 };

@@ -73,8 +73,9 @@ TEST_F(LongPlayTest, TwoHoursOfPlayKeepTheBagsRulesAndTheMemoryFlat)
     EXPECT_EQ(sand, 0);
     const std::string status = game.statusText.getString().toAnsiString();
     EXPECT_EQ(status.substr(status.rfind('\n')), "\nTime: 7200");
-    if (!quarantined)
+    if (!quarantined) {
         EXPECT_LE(residentBytes() - afterFirstMinute, 1024 * 1024);
+    }
 }
 
 } // namespace

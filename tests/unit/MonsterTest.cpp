@@ -8,15 +8,8 @@ namespace {
 
 // The hero stays at world x 0, so the monster's screen x after a step is
 // its worldX. The bag (90 x 90) is placed by hand where a case needs it.
-class MonsterTest : public LevelTest {
+class MonsterTest : public DuelTest {
 protected:
-    void SetUp() override
-    {
-        LevelTest::SetUp();
-        hero = std::make_unique<Player>();
-        monster = std::make_unique<Monster>();
-        list = {hero.get(), monster.get()};
-    }
     // Puts the monster at a screen place that its next step keeps.
     void placeMonster(float x, float y)
     {
@@ -25,10 +18,6 @@ protected:
     }
     void placeBag(float x, float y) { hero->bagSprite.setPosition(x, y); }
     sf::Vector2f position() const { return monster->getSprite().getPosition(); }
-
-    std::unique_ptr<Player> hero;
-    std::unique_ptr<Monster> monster;
-    EntityList list;
 };
 
 TEST_F(MonsterTest, WaitsInMidAirAtWorldX1000)
