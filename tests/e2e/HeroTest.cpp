@@ -155,7 +155,7 @@ TEST_F(HeroTest, XShowsTheAttackImageInTheHerosRectangleUntilReleased)
 
     // Ten steps after the key is let go the hero stands as before.
     const Screenshot after =
-        game().waitForFrame([&](const Screenshot& frame) { return heroColourAt(frame) == paint::hero; }, Ms(3000));
+        waitFor([&](const Screenshot& frame) { return heroColourAt(frame) == paint::hero; }, Ms(3000));
     ASSERT_TRUE(after.valid()) << "the attack image stayed after X was released";
     EXPECT_EQ(after.boundsOf(paint::hero), visible);
     EXPECT_EQ(after.count(paint::heroAttack, {0, 0, 800, 800}), 0);

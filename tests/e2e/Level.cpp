@@ -25,14 +25,21 @@ void writeLevel(FixtureTree& tree, const Layout& layout)
 int Odometer::update(int markerColumn)
 {
     const int modulo = (tile - markerColumn) % tile;
+    const auto now = SteadyClock::now();
     if (!started) {
         x = modulo;
         started = true;
+        last = now;
         return x;
     }
+    const bool longGap = now - last >= Ms(12) * (tile / 2 / 5);
+    last = now;
     int delta = ((modulo - x) % tile + tile) % tile;
     if (delta > tile / 2)
         delta -= tile;
+    // A gap with no change is the hero standing still.
+    if (longGap && delta != 0)
+        lost = true;
     x += delta;
     return x;
 }
@@ -41,6 +48,7 @@ LevelTest::LevelTest() : fixture(std::make_unique<FixtureTree>(dir.path())) {}
 
 void LevelTest::TearDown()
 {
+    EXPECT_FALSE(odometer.lostTrack()) << "frames came too far apart to follow the hero's world x";
     if (HasFailure() && session) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -115,12 +123,23 @@ Box LevelTest::monsterPixels(const Screenshot& shot) const
     return shot.boundsOf(paint::monster);
 }
 
+Screenshot LevelTest::waitFor(const std::function<bool(const Screenshot&)>& condition, Ms timeout)
+{
+    return game().waitForFrame(
+        [&](const Screenshot& frame) {
+            if (const auto marker = groundMarker(frame))
+                odometer.update(*marker);
+            return condition(frame);
+        },
+        timeout);
+}
+
 Screenshot LevelTest::waitForLanding()
 {
     // At rest the hero's top edge stays put and shows the standing image.
     int previous = -1;
     int same = 0;
-    const Screenshot shot = game().waitForFrame(
+    const Screenshot shot = waitFor(
         [&](const Screenshot& frame) {
             const auto top = heroTop(frame);
             if (!top || *top < layout.heroRestTop() - 1 || heroColourAt(frame) != paint::hero) {
@@ -134,10 +153,6 @@ Screenshot LevelTest::waitForLanding()
         },
         Ms(8000));
     EXPECT_TRUE(shot.valid()) << "the hero never came to rest on the ground";
-    if (shot.valid()) {
-        if (const auto marker = groundMarker(shot))
-            odometer.update(*marker);
-    }
     return shot;
 }
 
@@ -145,10 +160,8 @@ Screenshot LevelTest::holdUntil(std::vector<std::string> held, const std::functi
                                 Ms timeout, const std::function<void(const Screenshot&)>& each)
 {
     HeldKeys hold(keys(), std::move(held));
-    return game().waitForFrame(
+    return waitFor(
         [&](const Screenshot& frame) {
-            if (const auto marker = groundMarker(frame))
-                odometer.update(*marker);
             if (each)
                 each(frame);
             return done(frame);
@@ -164,11 +177,9 @@ Screenshot LevelTest::waitForStill()
     };
     std::optional<Reading> first;
     auto since = SteadyClock::now();
-    return game().waitForFrame(
+    return waitFor(
         [&](const Screenshot& frame) {
             const Reading now{groundMarker(frame), heroTop(frame)};
-            if (now.marker)
-                odometer.update(*now.marker);
             if (!first || !(*first == now)) {
                 first = now;
                 since = SteadyClock::now();
@@ -198,8 +209,7 @@ LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)
     };
     {
         HeldKeys z(keys(), {"z"});
-        trace.rose = game()
-                         .waitForFrame(
+        trace.rose = waitFor(
                              [&](const Screenshot& frame) {
                                  follow(frame);
                                  const auto top = heroTop(frame);
@@ -210,7 +220,7 @@ LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)
     }
     if (!trace.rose)
         return trace;
-    const Screenshot landed = game().waitForFrame(
+    const Screenshot landed = waitFor(
         [&](const Screenshot& frame) {
             follow(frame);
             const auto top = heroTop(frame);

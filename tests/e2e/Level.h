@@ -72,11 +72,17 @@ public:
     // Feeds the marker's first column in [0, tileWidth); returns world x.
     int update(int markerColumn);
     int worldX() const { return x; }
+    // Whether two readings that differ were ever so far apart in time that
+    // the hero, at 5 px a step of 12 ms or more, could have walked half a
+    // tile between them.
+    bool lostTrack() const { return lost; }
 
 private:
     int tile;
     int x = 0;
     bool started = false;
+    bool lost = false;
+    SteadyClock::time_point last;
 };
 
 // A test that plays the fixture level in its own X server.
@@ -110,6 +116,10 @@ protected:
     Rgb heroColourAt(const Screenshot& shot) const;
     // Bounding box of the visible monster pixels.
     Box monsterPixels(const Screenshot& shot) const;
+
+    // game().waitForFrame that also feeds every polled frame's ground marker
+    // to the odometer.
+    Screenshot waitFor(const std::function<bool(const Screenshot&)>& condition, Ms timeout);
 
     // Waits until the hero has come to rest on the ground after its fall
     // (the start) and returns that frame.

@@ -71,7 +71,7 @@ TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
 
     // Smaller: the 800 x 800 view is stretched over the new size.
     window.resize(500, 400);
-    const Screenshot small = game().waitForFrame(
+    const Screenshot small = waitFor(
         [&](const Screenshot& frame) {
             return frame.width() == 500 && frame.height() == 400 && frame.at(100, 150) == paint::backdrop &&
                    frame.at(450, 150) == paint::black && frame.at(200, 395) == paint::ground;
@@ -83,7 +83,7 @@ TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
     // Back to 800 x 800: the level's exact geometry again, and it still plays.
     window.resize(800, 800);
     const int groundTop = layout.groundTop();
-    const Screenshot restored = game().waitForFrame(
+    const Screenshot restored = waitFor(
         [&](const Screenshot& frame) {
             return frame.width() == 800 && frame.height() == 800 && frame.at(200, groundTop) == paint::ground &&
                    frame.at(200, groundTop - 1) != paint::ground && frame.at(599, 300) == paint::backdrop &&
@@ -91,7 +91,7 @@ TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
         },
         Ms(3000));
     ASSERT_TRUE(restored.valid()) << "the 800 x 800 geometry did not come back";
-    const int start = odometer.update(*groundMarker(restored));
+    const int start = odometer.worldX();
     EXPECT_TRUE(holdUntil(
                     {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= start + 50; }, Ms(5000))
                     .valid())
@@ -113,8 +113,7 @@ TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
     // Focus to the root window in mid-jump: the level goes on to the landing.
     {
         HeldKeys z(keys(), {"z"});
-        ASSERT_TRUE(game()
-                        .waitForFrame(
+        ASSERT_TRUE(waitFor(
                             [&](const Screenshot& frame) {
                                 const auto top = heroTop(frame);
                                 return top && *top < layout.heroRestTop() - 1;
@@ -125,7 +124,7 @@ TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
     XSetInputFocus(game().x().display(), game().x().root(), RevertToPointerRoot, CurrentTime);
     XSync(game().x().display(), False);
     EXPECT_EQ(focusedWindow(game().x()), game().x().root());
-    const Screenshot landed = game().waitForFrame(
+    const Screenshot landed = waitFor(
         [&](const Screenshot& frame) {
             const auto top = heroTop(frame);
             return top && *top >= layout.heroRestTop() - 1 && heroColourAt(frame) == paint::hero;

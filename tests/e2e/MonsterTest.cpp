@@ -39,7 +39,7 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
         // Its right and top edges are never hidden on the way down.
         return Box{visible.right - size, visible.top, visible.right, visible.top + size};
     };
-    const Screenshot onBag = game().waitForFrame(
+    const Screenshot onBag = waitFor(
         [&](const Screenshot& frame) {
             const Box m = monsterPixels(frame);
             if (m.empty())
@@ -65,13 +65,13 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
     EXPECT_TRUE(changed(first, onBag, corner)) << "the status text did not change while the monster was on the bag";
 
     // Left alone it stays; with X held the hero hits it and it goes.
-    const Screenshot vanishedByItself = game().waitForFrame(
+    const Screenshot vanishedByItself = waitFor(
         [&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(300));
     EXPECT_FALSE(vanishedByItself.valid()) << "the monster vanished without being hit";
     const Screenshot gone = holdUntil(
         {"x"}, [&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(5000));
     ASSERT_TRUE(gone.valid()) << "the monster survived X held for 5 s";
-    const Screenshot back = game().waitForFrame(
+    const Screenshot back = waitFor(
         [&](const Screenshot& frame) { return !monsterPixels(frame).empty(); }, Ms(400));
     EXPECT_FALSE(back.valid()) << "the monster came back after vanishing";
 }

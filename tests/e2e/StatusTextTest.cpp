@@ -59,7 +59,7 @@ TEST_F(StatusTextTest, AppearsInTheTopLeftCornerOverEverythingAndTicksTheTime)
     // A second into the level the time line changes, the others don't.
     const Box timeLine{0, lines[2].top, 800, lines[2].bottom};
     const Screenshot later =
-        game().waitForFrame([&](const Screenshot& frame) { return changed(shot, frame, timeLine); }, Ms(4000));
+        waitFor([&](const Screenshot& frame) { return changed(shot, frame, timeLine); }, Ms(4000));
     ASSERT_TRUE(later.valid()) << "the time line never changed";
     EXPECT_FALSE(changed(shot, later, {0, strip.top, 800, lines[1].bottom}));
 }
