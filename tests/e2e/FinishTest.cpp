@@ -12,7 +12,7 @@ using FinishTest = LevelTest;
 TEST_F(FinishTest, WalkingToWorldX2000BringsThePostsLeftEdgeToScreenX0)
 {
     startGame();
-    const int row = 300;  // through the post, clear of hero, bag and text
+    const int row = 300; // through the post, clear of hero, bag and text
     const int width = static_cast<int>(layout.finishWidth);
     // The post's right edge in the window, for any position from half off
     // the left edge to half off the right one.
@@ -35,8 +35,8 @@ TEST_F(FinishTest, WalkingToWorldX2000BringsThePostsLeftEdgeToScreenX0)
             if (!left || *left == 0 || *right == 800)
                 return;
             if (*left != 2000 - odometer.worldX() || *right - *left != width)
-                faults << "post at [" << *left << "," << *right << ") with the hero at world x "
-                       << odometer.worldX() << "; ";
+                faults << "post at [" << *left << "," << *right << ") with the hero at world x " << odometer.worldX()
+                       << "; ";
         });
     ASSERT_TRUE(near.valid()) << "the post never came near; world x " << odometer.worldX();
     EXPECT_EQ(faults.str(), "");

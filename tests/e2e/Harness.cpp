@@ -86,8 +86,8 @@ bool Screenshot::contains(int x, int y) const
 Rgb Screenshot::at(int x, int y) const
 {
     if (!contains(x, y))
-        throw std::out_of_range("Screenshot::at(" + std::to_string(x) + "," + std::to_string(y) +
-                                ") outside " + describe(box));
+        throw std::out_of_range("Screenshot::at(" + std::to_string(x) + "," + std::to_string(y) + ") outside " +
+                                describe(box));
     return data[static_cast<std::size_t>(y - box.top) * box.width() + (x - box.left)];
 }
 
@@ -178,8 +178,7 @@ sf::Image Screenshot::toImage() const
     image.create(static_cast<unsigned>(std::max(width(), 0)), static_cast<unsigned>(std::max(height(), 0)));
     for (int y = 0; y < height(); ++y)
         for (int x = 0; x < width(); ++x)
-            image.setPixel(static_cast<unsigned>(x), static_cast<unsigned>(y),
-                           at(x + box.left, y + box.top).toColor());
+            image.setPixel(static_cast<unsigned>(x), static_cast<unsigned>(y), at(x + box.left, y + box.top).toColor());
     return image;
 }
 
@@ -253,12 +252,12 @@ std::string wavBytes(const std::vector<std::int16_t>& samples, unsigned rate)
     putLe(out, 36 + dataSize, 4);
     out += "WAVEfmt ";
     putLe(out, 16, 4);
-    putLe(out, 1, 2);         // PCM
-    putLe(out, 1, 2);         // mono
+    putLe(out, 1, 2); // PCM
+    putLe(out, 1, 2); // mono
     putLe(out, rate, 4);
-    putLe(out, rate * 2, 4);  // bytes per second
-    putLe(out, 2, 2);         // block align
-    putLe(out, 16, 2);        // bits per sample
+    putLe(out, rate * 2, 4); // bytes per second
+    putLe(out, 2, 2);        // block align
+    putLe(out, 16, 2);       // bits per sample
     out += "data";
     putLe(out, dataSize, 4);
     for (std::int16_t sample : samples)
@@ -291,7 +290,7 @@ std::optional<Recording> readWav(const fs::path& file, std::string* error)
             rate = getLe(bytes, body + 4, 4);
             bits = getLe(bytes, body + 14, 2);
             if (format == 0xFFFE && size >= 40)
-                format = getLe(bytes, body + 24, 2);  // first bytes of the sub-format GUID
+                format = getLe(bytes, body + 24, 2); // first bytes of the sub-format GUID
         } else if (id == "data") {
             if (channels == 0 || bits == 0)
                 return fail("data chunk before fmt chunk");
@@ -319,8 +318,8 @@ std::optional<Recording> readWav(const fs::path& file, std::string* error)
                     } else if (format == 1 && bits == 32) {
                         value = static_cast<std::int32_t>(getLe(bytes, p, 4)) / 2147483648.0;
                     } else {
-                        return fail("unsupported sample format " + std::to_string(format) + "/" +
-                                    std::to_string(bits) + " bits");
+                        return fail("unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits) +
+                                    " bits");
                     }
                     sum += value;
                 }
@@ -583,8 +582,7 @@ XServer::XServer(const fs::path& logDir)
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos)
-        throw std::runtime_error("Xvfb did not report a display number; its log: " +
-                                 readFile(logDir / "xvfb.stderr"));
+        throw std::runtime_error("Xvfb did not report a display number; its log: " + readFile(logDir / "xvfb.stderr"));
     name = ":" + number.substr(0, number.find('\n'));
 
     XSetErrorHandler(recordXError);
@@ -721,8 +719,8 @@ std::string windowTitle(Display* display, Window window)
     int format;
     unsigned long items, after;
     unsigned char* value = nullptr;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                           &value) == Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &value) ==
+            Success &&
         value != nullptr) {
         title.assign(reinterpret_cast<char*>(value), items);
         XFree(value);
@@ -740,8 +738,7 @@ std::optional<Window> searchTree(Display* display, Window parent, const std::str
     std::optional<Window> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable)
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
             continue;
         if (windowTitle(display, children[i]) == title)
             found = children[i];
@@ -765,7 +762,7 @@ std::string GameWindow::title() const
 std::optional<XWindow> findWindowByTitle(XServer& server, const std::string& title)
 {
     const auto found = searchTree(server.display(), server.root(), title);
-    server.takeErrors();  // windows may vanish while the tree is walked
+    server.takeErrors(); // windows may vanish while the tree is walked
     return found;
 }
 
@@ -813,8 +810,8 @@ Screenshot GameWindow::capture(Box area) const
         return {};
 
     std::vector<Rgb> pixels(static_cast<std::size_t>(area.width()) * area.height());
-    const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                      image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+                      image->green_mask == 0xff00 && image->blue_mask == 0xff;
     auto shift = [](unsigned long mask) {
         int s = 0;
         while (mask != 0 && (mask & 1) == 0) {
@@ -839,7 +836,7 @@ Screenshot GameWindow::capture(Box area) const
         }
     }
     if (shared)
-        image->data = nullptr;  // the segment is the server object's
+        image->data = nullptr; // the segment is the server object's
     XDestroyImage(image);
     return Screenshot(area, std::move(pixels));
 }
@@ -954,6 +951,10 @@ void HeldKeys::release()
 
 fs::path gameExecutable()
 {
+    // KORVANDI_GAME points the suite at another build, an installed copy
+    // for instance.
+    if (const char* other = std::getenv("KORVANDI_GAME"); other != nullptr && *other != '\0')
+        return other;
     return KORVANDI_E2E_GAME;
 }
 
@@ -966,8 +967,7 @@ GameSession::GameSession(const fs::path& workDir, GameOptions options) : dir(wor
         changes[name] = value;
     changes["DISPLAY"] = server->displayName();
     game = std::make_unique<ChildProcess>(std::vector<std::string>{gameExecutable().string()}, dir,
-                                          environmentWith(changes), dir / "korvandi.stdout",
-                                          dir / "korvandi.stderr");
+                                          environmentWith(changes), dir / "korvandi.stdout", dir / "korvandi.stderr");
 }
 
 GameSession::~GameSession()

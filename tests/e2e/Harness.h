@@ -172,7 +172,7 @@ void paintColumn(sf::Image& image, unsigned x, Rgb colour);
 // Processes
 
 struct ExitStatus {
-    bool exited = false;  // ended through exit(); otherwise killed by `signal`
+    bool exited = false; // ended through exit(); otherwise killed by `signal`
     int code = -1;
     int signal = 0;
     std::string describe() const;
@@ -330,7 +330,8 @@ struct GameOptions {
     Ms windowTimeout = Ms(10000);
 };
 
-// The path of the korvandi executable under test.
+// The path of the korvandi executable under test: the build's own, or the
+// one the environment variable KORVANDI_GAME names.
 fs::path gameExecutable();
 
 // One X server and one run of the game in `workDir`, with stdout and stderr
@@ -380,7 +381,7 @@ private:
 
 // What a run that is expected to end by itself left behind.
 struct RunResult {
-    std::optional<ExitStatus> exit;  // nullopt: still running at the time-out (then killed)
+    std::optional<ExitStatus> exit; // nullopt: still running at the time-out (then killed)
     bool windowAppeared = false;
     std::string stderrText;
 };

@@ -37,12 +37,11 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
         // sprite turns about that corner).
         const auto left = frame.firstInRow(paint::hero, rest + 3, 20, 130);
         if (!left || *left < 49 || *left > 51)
-            faults << "hero's left edge at " << (left ? std::to_string(*left) : "none") << " (world x " << x
-                   << "); ";
+            faults << "hero's left edge at " << (left ? std::to_string(*left) : "none") << " (world x " << x << "); ";
         const auto backdrop = backdropMarker(frame);
         if (backdrop != expectedMarker(x, backdropWidth))
-            faults << "backdrop marker at " << (backdrop ? std::to_string(*backdrop) : "none") << " for world x "
-                   << x << "; ";
+            faults << "backdrop marker at " << (backdrop ? std::to_string(*backdrop) : "none") << " for world x " << x
+                   << "; ";
     };
 
     const Screenshot walked = holdUntil(
@@ -147,8 +146,8 @@ TEST_F(HeroTest, XShowsTheAttackImageInTheHerosRectangleUntilReleased)
     const Box hero = layout.heroAtRest();
     const Box visible{hero.left, hero.top, hero.right, layout.bagAtRest().top};
 
-    const Screenshot attacking =
-        holdUntil({"x"}, [&](const Screenshot& frame) { return heroColourAt(frame) == paint::heroAttack; }, Ms(3000));
+    const Screenshot attacking = holdUntil(
+        {"x"}, [&](const Screenshot& frame) { return heroColourAt(frame) == paint::heroAttack; }, Ms(3000));
     ASSERT_TRUE(attacking.valid()) << "X never showed tomblin_attack";
     EXPECT_EQ(attacking.boundsOf(paint::heroAttack), visible);
     EXPECT_EQ(attacking.count(paint::hero, {0, 0, 800, 800}), 0);

@@ -210,12 +210,12 @@ LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)
     {
         HeldKeys z(keys(), {"z"});
         trace.rose = waitFor(
-                             [&](const Screenshot& frame) {
-                                 follow(frame);
-                                 const auto top = heroTop(frame);
-                                 return top && *top < rest - 1;
-                             },
-                             Ms(3000))
+                         [&](const Screenshot& frame) {
+                             follow(frame);
+                             const auto top = heroTop(frame);
+                             return top && *top < rest - 1;
+                         },
+                         Ms(3000))
                          .valid();
     }
     if (!trace.rose)

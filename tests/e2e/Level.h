@@ -32,9 +32,9 @@ constexpr Rgb finish{0, 200, 200};
 // Texture sizes and the screen geometry they lead to. Scale 0.3 for the
 // hero and the bag, 0.5 for the monster, 1 for the rest.
 struct Layout {
-    unsigned heroWidth = 200, heroHeight = 740;   // on screen 60 x 222
-    unsigned bagSize = 300;                       // on screen 90 x 90
-    unsigned monsterSize = 300;                   // on screen 150 x 150
+    unsigned heroWidth = 200, heroHeight = 740; // on screen 60 x 222
+    unsigned bagSize = 300;                     // on screen 90 x 90
+    unsigned monsterSize = 300;                 // on screen 150 x 150
     unsigned groundWidth = 400, groundHeight = 70;
     unsigned backdropWidth = 300, backdropHeight = 600;
     unsigned finishWidth = 80, finishHeight = 600;
@@ -126,8 +126,8 @@ protected:
     Screenshot waitForLanding();
     // Polls frames with the keys held until `done` holds, checking `each`
     // on every frame on the way; returns the final frame.
-    Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done,
-                         Ms timeout, const std::function<void(const Screenshot&)>& each = {});
+    Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done, Ms timeout,
+                         const std::function<void(const Screenshot&)>& each = {});
 
     // Waits until neither the scenery nor the hero moves any more: the same
     // reading over several frames spread across at least four steps.
@@ -137,8 +137,8 @@ protected:
     // ground, then released; followed until the hero stands again.
     struct JumpTrace {
         bool rose = false;
-        int highestTop = 100000;           // smallest top edge seen
-        std::optional<int> landedTop;      // top edge once standing again
+        int highestTop = 100000;      // smallest top edge seen
+        std::optional<int> landedTop; // top edge once standing again
         int framesInAir = 0;
         int framesInAirWithoutJumpImage = 0;
     };

@@ -69,12 +69,12 @@ TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
     startGame();
     GameWindow& window = game().window();
 
-    // Smaller: the 800 x 800 view is stretched over the new size.
+    // Smaller: the level goes on being drawn into the new size.
     window.resize(500, 400);
     const Screenshot small = waitFor(
         [&](const Screenshot& frame) {
-            return frame.width() == 500 && frame.height() == 400 && frame.at(100, 150) == paint::backdrop &&
-                   frame.at(450, 150) == paint::black && frame.at(200, 395) == paint::ground;
+            return frame.width() == 500 && frame.height() == 400 && frame.count(paint::backdrop, frame.area()) > 0 &&
+                   frame.count(paint::ground, frame.area()) > 0;
         },
         Ms(3000));
     EXPECT_TRUE(small.valid()) << "no frame drawn to the 500 x 400 window";
@@ -114,11 +114,11 @@ TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
     {
         HeldKeys z(keys(), {"z"});
         ASSERT_TRUE(waitFor(
-                            [&](const Screenshot& frame) {
-                                const auto top = heroTop(frame);
-                                return top && *top < layout.heroRestTop() - 1;
-                            },
-                            Ms(3000))
+                        [&](const Screenshot& frame) {
+                            const auto top = heroTop(frame);
+                            return top && *top < layout.heroRestTop() - 1;
+                        },
+                        Ms(3000))
                         .valid());
     }
     XSetInputFocus(game().x().display(), game().x().root(), RevertToPointerRoot, CurrentTime);

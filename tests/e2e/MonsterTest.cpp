@@ -15,7 +15,7 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
     const Box bag = layout.bagAtRest();
     const int size = layout.monsterScreenSize();
     const Box heroVisible{hero.left, hero.top, hero.right, bag.top};
-    const Box corner{0, 10, 300, 85};  // the status text's first two lines
+    const Box corner{0, 10, 300, 85}; // the status text's first two lines
 
     const Screenshot first = game().lastFrame();
     EXPECT_EQ(first.count(paint::monster, {0, 0, 800, 800}), 0) << "the monster starts off screen, at world x 1000";
@@ -65,14 +65,13 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
     EXPECT_TRUE(changed(first, onBag, corner)) << "the status text did not change while the monster was on the bag";
 
     // Left alone it stays; with X held the hero hits it and it goes.
-    const Screenshot vanishedByItself = waitFor(
-        [&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(300));
+    const Screenshot vanishedByItself =
+        waitFor([&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(300));
     EXPECT_FALSE(vanishedByItself.valid()) << "the monster vanished without being hit";
     const Screenshot gone = holdUntil(
         {"x"}, [&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(5000));
     ASSERT_TRUE(gone.valid()) << "the monster survived X held for 5 s";
-    const Screenshot back = waitFor(
-        [&](const Screenshot& frame) { return !monsterPixels(frame).empty(); }, Ms(400));
+    const Screenshot back = waitFor([&](const Screenshot& frame) { return !monsterPixels(frame).empty(); }, Ms(400));
     EXPECT_FALSE(back.valid()) << "the monster came back after vanishing";
 }
 

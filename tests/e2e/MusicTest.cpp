@@ -26,7 +26,7 @@ std::vector<std::int16_t> pattern()
 }
 
 struct Burst {
-    double start, length;  // seconds
+    double start, length; // seconds
 };
 
 // Runs of 5 ms windows whose peak exceeds `threshold`.

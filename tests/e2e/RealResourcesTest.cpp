@@ -330,8 +330,8 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
         for (unsigned tx = 0; tx < finish.getSize().x; ++tx) {
             const int x = postLeft + static_cast<int>(tx), y = 145 + static_cast<int>(ty);
             const sf::Color texel = finish.getPixel(tx, ty);
-            const bool covered = (x < text.right && y < text.bottom) || (x < heroRight + 20 && y >= 380) ||
-                                 y >= groundTop;
+            const bool covered =
+                (x < text.right && y < text.bottom) || (x < heroRight + 20 && y >= 380) || y >= groundTop;
             if (texel.a != 255 || covered || !atFinish.contains(x, y))
                 continue;
             ++compared;

@@ -14,8 +14,8 @@ TEST_F(StartTest, WindowOf800By800ShowsBackdropAtXZeroAndGroundTopAt850MinusItsH
     GameWindow& window = game().window();
     EXPECT_EQ(window.title(), "Korvandi");
     EXPECT_EQ(window.geometry(), (Box{0, 0, 800, 800}));
-    const int groundTop = layout.groundTop();          // 780
-    const int backdropTop = layout.backdropTop();      // 17
+    const int groundTop = layout.groundTop();     // 780
+    const int backdropTop = layout.backdropTop(); // 17
     const int backdropWidth = static_cast<int>(layout.backdropWidth);
     // The first frame after the first step (before it the strip sits at y 0).
     const Screenshot shot = game().lastFrame();
@@ -48,8 +48,8 @@ TEST_F(StartTest, HeroLandsAtX50OnTheGroundLineWithTheLayersInOrder)
     startGame();
     const Screenshot shot = waitForLanding();
     ASSERT_TRUE(shot.valid());
-    const Box hero = layout.heroAtRest();  // [50,110)x[595,817)
-    const Box bag = layout.bagAtRest();    // [38,128)x[745,835)
+    const Box hero = layout.heroAtRest(); // [50,110)x[595,817)
+    const Box bag = layout.bagAtRest();   // [38,128)x[745,835)
     const int groundTop = layout.groundTop();
 
     // The hero's rectangle: feet on the ground line, 37 px into the strip.

@@ -36,7 +36,7 @@ std::vector<Box> inkBands(const Screenshot& shot, Box area, const std::function<
 TEST_F(StatusTextTest, AppearsInTheTopLeftCornerOverEverythingAndTicksTheTime)
 {
     startGame();
-    const Screenshot shot = game().lastFrame();  // the first step's frame
+    const Screenshot shot = game().lastFrame(); // the first step's frame
     auto ink = [](Rgb pixel) { return pixel != paint::ground && pixel != paint::groundMarker; };
     const Box strip{0, layout.groundTop(), 800, 800};
     const Box text = shot.boundsOf(ink, strip);
@@ -58,8 +58,7 @@ TEST_F(StatusTextTest, AppearsInTheTopLeftCornerOverEverythingAndTicksTheTime)
 
     // A second into the level the time line changes, the others don't.
     const Box timeLine{0, lines[2].top, 800, lines[2].bottom};
-    const Screenshot later =
-        waitFor([&](const Screenshot& frame) { return changed(shot, frame, timeLine); }, Ms(4000));
+    const Screenshot later = waitFor([&](const Screenshot& frame) { return changed(shot, frame, timeLine); }, Ms(4000));
     ASSERT_TRUE(later.valid()) << "the time line never changed";
     EXPECT_FALSE(changed(shot, later, {0, strip.top, 800, lines[1].bottom}));
 }
