@@ -942,7 +942,7 @@ HeldKeys::~HeldKeys()
 void HeldKeys::release()
 {
     if (!keys.empty())
-        keyboard->release(keys);
+        keyboard->release(std::vector<std::string>(keys.rbegin(), keys.rend()));
     keys.clear();
 }
 

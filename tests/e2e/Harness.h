@@ -291,8 +291,9 @@ public:
 
     void press(const std::string& key);
     void release(const std::string& key);
-    // Several keys in one batch: the server changes its keymap for all of
-    // them before any other client is served, as for keys struck together.
+    // Several keys in one batch, in the order given. The server may still
+    // answer another client's keymap query between two of them, as it
+    // would between a player's two fingers.
     void press(const std::vector<std::string>& keys);
     void release(const std::vector<std::string>& keys);
     void releaseAll();
@@ -305,7 +306,8 @@ private:
     std::set<std::string> down;
 };
 
-// Holds keys for the lifetime of the object.
+// Holds keys for the lifetime of the object: down in the order given, up
+// in reverse order.
 class HeldKeys {
 public:
     HeldKeys(Keyboard& keyboard, std::vector<std::string> keys);

@@ -74,6 +74,10 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
 TEST_F(HeroTest, KeysThatMustNotMoveTheHeroLeaveTheSceneryStillThroughAWholeJump)
 {
     // A jump lasts over forty steps, every one of which reads the held keys.
+    // Keys go down in the order given and up in reverse, a step or so apart
+    // at worst, like a player's fingers: Left before Right, so that at world
+    // x 0 no step ever sees Right alone. At world x > 0 such a step moves the
+    // hero, so the still frame is taken with the keys already held.
     struct Case {
         const char* name;
         bool walkFirst;
@@ -93,19 +97,21 @@ TEST_F(HeroTest, KeysThatMustNotMoveTheHeroLeaveTheSceneryStillThroughAWholeJump
                             {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= 50; }, Ms(5000))
                             .valid());
         }
+        HeldKeys held(keys(), c.held);
         const Screenshot before = waitForStill();
-        ASSERT_TRUE(before.valid());
+        ASSERT_TRUE(before.valid()) << "the scenery kept moving";
+        if (!c.walkFirst) {
+            ASSERT_EQ(odometer.worldX(), 0);
+        }
         const auto ground = groundMarker(before);
         const auto backdrop = backdropMarker(before);
         ASSERT_TRUE(ground && backdrop);
 
         int moved = 0;
-        HeldKeys held(keys(), c.held);
         const JumpTrace trace = jump([&](const Screenshot& frame) {
             if (groundMarker(frame) != ground || backdropMarker(frame) != backdrop)
                 ++moved;
         });
-        held.release();
         ASSERT_TRUE(trace.rose) << "Z did not make the hero jump";
         ASSERT_TRUE(trace.landedTop) << "the hero did not land again";
         EXPECT_EQ(moved, 0) << "frames with the scenery moved";
