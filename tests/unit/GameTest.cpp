@@ -83,11 +83,11 @@ TEST_F(GameTest, TheStatusTextAppearsWithTheFirstStep)
     EXPECT_EQ(game->statusText.getString(), "Sand: 100%\nBag health: 100%\nTime: 2");
 }
 
-TEST_F(GameTest, StepsOnlyWhenMoreThanElevenMillisecondsHavePassed)
+TEST_F(GameTest, StepsOnlyWhenMoreThanElevenWholeMillisecondsHavePassed)
 {
-    advanceMs(11);
+    advanceUs(11999);
     EXPECT_FALSE(game->update({}));
-    advanceMs(1);
+    advanceUs(1);
     EXPECT_TRUE(game->update({}));
     EXPECT_FALSE(game->update({}));
     EXPECT_EQ(game->stepClock.getElapsedTime(), sf::Time::Zero);

@@ -87,6 +87,7 @@ protected:
     void TearDown() override { Clock::useSystemTime(); }
 
     static void advanceMs(int ms) { Clock::advanceManualTime(sf::milliseconds(ms)); }
+    static void advanceUs(int us) { Clock::advanceManualTime(sf::microseconds(us)); }
 };
 
 // The hero and the monster alone: without a ground strip the hero stands

@@ -64,16 +64,16 @@ TEST_F(MonsterTest, TakesOneChaseStepBeforeItsFirstPlacement)
     EXPECT_EQ(position(), sf::Vector2f(1002.f, 298.f));
 }
 
-TEST_F(MonsterTest, PunchesOnlyAfterMoreThanASecond)
+TEST_F(MonsterTest, PunchesOnlyAfterMoreThanAWholeSecond)
 {
     placeBag(38.f, 250.f);
     placeMonster(38.f, 250.f);
 
-    advanceMs(1000);
+    advanceUs(1000999);
     monster->tick(list);
     EXPECT_EQ(hero->getLeakage(), 0.0);
 
-    advanceMs(1);
+    advanceUs(1);
     monster->tick(list);
     EXPECT_EQ(hero->getLeakage(), 0.01);
 

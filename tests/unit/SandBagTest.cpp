@@ -87,16 +87,16 @@ TEST_F(SandBagTest, PunchesAddUpToExactlyOneAndStopThere)
     EXPECT_EQ(exact.getLeakage(), 1.0);
 }
 
-TEST_F(SandBagTest, LeaksOnlyWhenMoreThanTenMillisecondsHavePassed)
+TEST_F(SandBagTest, LeaksOnlyWhenMoreThanTenWholeMillisecondsHavePassed)
 {
     Player hero;
     hero.punchBag(0.01);
 
-    advanceMs(10);
+    advanceUs(10999);
     hero.tick({&hero});
     EXPECT_EQ(hero.getLeftSand(), 1000000);
 
-    advanceMs(1);
+    advanceUs(1);
     hero.tick({&hero});
     EXPECT_EQ(hero.getLeftSand(), 999800);
 
