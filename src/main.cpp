@@ -68,6 +68,18 @@ void startMusic(sf::Music& music)
     }
 }
 
+// SFML 2.5 centres a new window vertically by the screen's width, which puts
+// the ground strip below the bottom of a landscape screen.
+void centre(sf::RenderWindow& window)
+{
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const sf::Vector2u size = window.getSize();
+    const auto half = [](unsigned screen, unsigned window) {
+        return screen > window ? static_cast<int>(screen - window) / 2 : 0;
+    };
+    window.setPosition(sf::Vector2i(half(desktop.width, size.x), half(desktop.height, size.y)));
+}
+
 void loadAssets()
 {
     AssetManager::addTextures(std::filesystem::path("res/textures"));
@@ -94,6 +106,7 @@ int main()
     startMusic(music);
 
     sf::RenderWindow window(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
+    centre(window);
     window.setVerticalSyncEnabled(true);
 
     Game game;

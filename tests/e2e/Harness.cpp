@@ -545,18 +545,16 @@ int recordXError(Display* display, XErrorEvent* event)
 
 } // namespace
 
-XServer::XServer(const fs::path& logDir)
+XServer::XServer(const fs::path& logDir, const std::string& screen)
 {
-    // SFML 2.5 centres a new window vertically by the screen's width, not
-    // its height: the 800 x 800 window lands at (240, 240). The screen is
-    // square so that the whole window is on it; XGetImage refuses to read a
-    // window that hangs over the screen's edge.
+    // XGetImage refuses to read a window that hangs over the screen's edge,
+    // so every test also checks that the game's window lies on the screen.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     try {
         process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1280x24",
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                      "-noreset", "-nolisten", "tcp"},
             logDir, environmentWith({}), logDir / "xvfb.stdout", logDir / "xvfb.stderr", fds[1]);
     } catch (...) {
@@ -960,7 +958,7 @@ fs::path gameExecutable()
 
 GameSession::GameSession(const fs::path& workDir, GameOptions options) : dir(workDir), opts(std::move(options))
 {
-    server = std::make_unique<XServer>(dir);
+    server = std::make_unique<XServer>(dir, opts.screen);
     keys = std::make_unique<Keyboard>(*server);
     std::map<std::string, std::string> changes = {{"ALSOFT_DRIVERS", "null"}};
     for (const auto& [name, value] : opts.environment)

@@ -217,7 +217,8 @@ using XWindow = unsigned long;
 // doesn't reset the server under the next one.
 class XServer {
 public:
-    explicit XServer(const fs::path& logDir);
+    // `screen` is Xvfb's screen geometry, such as "1280x1024x24".
+    XServer(const fs::path& logDir, const std::string& screen);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -330,6 +331,8 @@ struct GameOptions {
     std::map<std::string, std::string> environment;
     // How long to wait for the window before giving up.
     Ms windowTimeout = Ms(10000);
+    // The X server's screen: landscape, like most monitors.
+    std::string screen = "1280x1024x24";
 };
 
 // The path of the korvandi executable under test: the build's own, or the

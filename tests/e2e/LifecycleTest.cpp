@@ -47,6 +47,26 @@ XWindow focusedWindow(XServer& x)
     return focus;
 }
 
+class ScreenShape : public LevelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenShape, TheWholeWindowLiesCentredOnTheScreen)
+{
+    GameOptions options;
+    options.screen = GetParam();
+    startGame(options);
+
+    Display* display = game().x().display();
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, game().window().id(), game().x().root(), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, (WidthOfScreen(screen) - 800) / 2);
+    EXPECT_EQ(y, (HeightOfScreen(screen) - 800) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, ScreenShape, ::testing::Values("1920x1080x24", "1280x1024x24", "1024x1280x24"));
+
 TEST_F(LifecycleTest, EscapeEndsTheGameWithExitCode0Within2Seconds)
 {
     startGame();
