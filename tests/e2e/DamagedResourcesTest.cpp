@@ -1,0 +1,698 @@
+// Damaged, missing and oddly named resources, and no X display to open a
+// window on. One row per damaged tree, each run on the real game: either it
+// refuses with exit code 1, or it plays the level (its first step drawn) and
+// Escape ends it with 0; either way every fault it meets gets one line of its
+// own on stderr, and there is never a signal or a hang.
+
+#include "Level.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+// Generous: the sanitizer build starts the game two to three times slower.
+constexpr Ms endTimeout(15000);
+constexpr Ms frameTimeout(15000);
+constexpr Ms escapeTimeout(5000);
+
+// ---------------------------------------------------------------------------
+// Damaging a tree
+
+fs::path textureFile(const FixtureTree& tree, const std::string& key)
+{
+    return tree.textures() / (key + ".png");
+}
+
+void replaceWithBytes(const fs::path& file, const std::string& bytes)
+{
+    fs::remove_all(file);
+    writeFile(file, bytes);
+}
+
+void replaceWithDirectory(const fs::path& file)
+{
+    fs::remove_all(file);
+    fs::create_directories(file);
+}
+
+void replaceWithFifo(const fs::path& file)
+{
+    fs::remove_all(file);
+    if (mkfifo(file.c_str(), 0644) != 0)
+        throw std::runtime_error("mkfifo " + file.string() + " failed");
+}
+
+// A directory replaced by a link to itself: any look at it ends in ELOOP.
+void replaceWithLoop(const fs::path& dir)
+{
+    fs::remove_all(dir);
+    fs::create_directory_symlink(dir.filename(), dir);
+}
+
+void putLe(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void putBe(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+std::vector<std::int16_t> tone(std::size_t count)
+{
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<std::int16_t>((i / 25) % 2 == 0 ? 3000 : -3000);
+    return samples;
+}
+
+std::string goodWav()
+{
+    return wavBytes(tone(2205), 22050);
+}
+
+// RIFF/WAVE with the data chunk ahead of its format: a reader that takes the
+// sample size from a format it hasn't seen yet divides by zero.
+std::string wavDataBeforeFormat()
+{
+    std::string body = "WAVE";
+    body += "data";
+    putLe(body, 4, 4);
+    putLe(body, 0, 4);
+    body += "fmt ";
+    putLe(body, 16, 4);
+    putLe(body, 1, 2);         // PCM
+    putLe(body, 1, 2);         // mono
+    putLe(body, 22050, 4);     // rate
+    putLe(body, 22050 * 2, 4); // bytes per second
+    putLe(body, 2, 2);         // block alignment
+    putLe(body, 16, 2);        // bits per sample
+    std::string file = "RIFF";
+    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    return file + body;
+}
+
+// A well-formed WAV with one format field zeroed; its offset from the file's
+// start is 22 for the channel count, 24 for the rate, 32 for the block
+// alignment.
+std::string wavWithZeroField(std::size_t offset, int bytes)
+{
+    std::string file = goodWav();
+    for (int i = 0; i < bytes; ++i)
+        file[offset + static_cast<std::size_t>(i)] = '\0';
+    return file;
+}
+
+// A GIF of a few dozen bytes whose screen and image claim 65535 x 65535.
+std::string hugeGif()
+{
+    std::string gif = "GIF89a";
+    putLe(gif, 65535, 2);
+    putLe(gif, 65535, 2);
+    gif += std::string("\x00\x00\x00", 3); // no colour table
+    gif += ',';
+    putLe(gif, 0, 4); // image at (0, 0)
+    putLe(gif, 65535, 2);
+    putLe(gif, 65535, 2);
+    gif += std::string("\x00\x02\x02\x44\x01\x00;", 7);
+    return gif;
+}
+
+// A PNG signature and header chunk claiming width x height, then nothing.
+std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    putBe(png, 13, 4);
+    png += "IHDR";
+    putBe(png, width, 4);
+    putBe(png, height, 4);
+    png += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    putBe(png, 0, 4);                              // CRC, never reached
+    return png;
+}
+
+// The bytes of `image` in the file format that `extension` names.
+std::string encoded(const sf::Image& image, const std::string& extension)
+{
+    TempDir scratch;
+    const fs::path file = scratch.path() / ("image" + extension);
+    if (!image.saveToFile(file.string()))
+        throw std::runtime_error("cannot write " + file.string());
+    return readFile(file);
+}
+
+// A real PNG of noise (so that it does not compress to a few bytes), cut off
+// half-way through its image data.
+std::string truncatedPng()
+{
+    sf::Image noise;
+    noise.create(300, 300);
+    std::uint32_t state = 12345;
+    for (unsigned y = 0; y < 300; ++y) {
+        for (unsigned x = 0; x < 300; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, sf::Color(state >> 24, state >> 16 & 0xff, state >> 8 & 0xff));
+        }
+    }
+    const std::string whole = encoded(noise, ".png");
+    return whole.substr(0, whole.size() / 2);
+}
+
+// Any name, whatever SFML would make of its extension.
+void writeImage(const fs::path& file, const sf::Image& image, const std::string& format = ".png")
+{
+    writeFile(file, encoded(image, format));
+}
+
+sf::Image bagImage()
+{
+    const Layout layout;
+    return solidImage(layout.bagSize, layout.bagSize, paint::bag);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+enum class Outcome { Runs, Refuses };
+enum class Server { Own, DisplayUnset, DisplayEmpty, DisplayWithoutServer };
+
+using Damage = std::function<void(FixtureTree&)>;
+// A condition on the first frame drawn after the first step, and what it
+// means in words for the failure message.
+struct Sight {
+    std::function<bool(const Screenshot&, const FixtureTree&)> holds;
+    std::string says;
+};
+
+struct Row {
+    std::string name;
+    Damage damage;
+    Outcome outcome = Outcome::Runs;
+    // The stderr lines starting "korvandi:", one pattern (ECMAScript, the
+    // whole line) for each, in order; usually one line or none.
+    std::vector<std::string> ours;
+    // A message of SFML's own that stderr must contain; empty: SFML must not
+    // have failed to load anything.
+    std::string sfml;
+    Server server = Server::Own;
+    std::optional<Sight> sight;
+
+    Row followedBy(std::string pattern) const
+    {
+        Row row = *this;
+        row.ours.push_back(std::move(pattern));
+        return row;
+    }
+    Row saying(std::string pattern) const
+    {
+        Row row = *this;
+        row.sfml = std::move(pattern);
+        return row;
+    }
+    Row showing(Sight what) const
+    {
+        Row row = *this;
+        row.sight = std::move(what);
+        return row;
+    }
+    Row on(Server kind) const
+    {
+        Row row = *this;
+        row.server = kind;
+        return row;
+    }
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+Row runs(std::string name, Damage damage, std::string ours = "")
+{
+    std::vector<std::string> lines;
+    if (!ours.empty())
+        lines.push_back(std::move(ours));
+    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "", Server::Own, std::nullopt};
+}
+
+Row refuses(std::string name, Damage damage, std::string ours)
+{
+    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "", Server::Own, std::nullopt};
+}
+
+// `text` as a regular expression matching exactly itself.
+std::string literal(const std::string& text)
+{
+    static const std::string special = "\\^$.|?*+()[]{}";
+    std::string out;
+    for (char c : text) {
+        if (special.find(c) != std::string::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string missingTexture(const std::string& key)
+{
+    return literal("korvandi: missing texture \"" + key + "\" (no file " + key + ".* in res/textures)");
+}
+
+const std::string missingFont = literal("korvandi: missing font \"quicksand\" (no file quicksand.* in res/fonts)");
+
+std::string cannotRead(const std::string& path, const std::string& reason)
+{
+    return literal("korvandi: cannot read " + path + ": " + reason);
+}
+
+std::string withoutMusic(const std::string& reason)
+{
+    return literal("korvandi: playing without music: res/audio/music/level1.wav: " + reason);
+}
+
+std::string skipping(const std::string& path, const std::string& reason)
+{
+    return literal("korvandi: skipping " + path + ": ") + reason;
+}
+
+std::string failedImage(const std::string& path)
+{
+    return literal("Failed to load image \"" + path + "\"");
+}
+
+const std::string loop = "Too many levels of symbolic links";
+const std::string notRegular = "not a regular file";
+const std::string dataFirst = "WAVE data comes before its format";
+const std::string noFormatFields = "WAVE format has no channels, rate or block alignment";
+const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
+
+int countOf(const Screenshot& shot, const std::function<bool(Rgb)>& match)
+{
+    int n = 0;
+    for (int y = shot.area().top; y < shot.area().bottom; ++y)
+        for (int x = shot.area().left; x < shot.area().right; ++x)
+            n += match(shot.at(x, y)) ? 1 : 0;
+    return n;
+}
+
+// The bag (bag_0, the only bag image asked for at start) hangs at the
+// hero's hip from the first step on, inside the window.
+const Sight bagShown{[](const Screenshot& shot, const FixtureTree&) { return shot.count(paint::bag, shot.area()) > 0; },
+                     "the bag drawn from bag_0"};
+const Sight bagHidden{
+    [](const Screenshot& shot, const FixtureTree&) { return shot.count(paint::bag, shot.area()) == 0; },
+    "no bag pixels (an empty bag_0)"};
+
+constexpr Rgb jpegBlue{0, 0, 255};
+
+bool nearBlue(Rgb pixel)
+{
+    return pixel.b > 200 && pixel.r < 60 && pixel.g < 60;
+}
+
+// bag_0.png and bag_0.jpg both exist: the one listed last in the directory
+// is loaded last and is the bag.
+const Sight lastListedBag{[](const Screenshot& shot, const FixtureTree& tree) {
+                              std::string last;
+                              for (const fs::directory_entry& entry : fs::directory_iterator(tree.textures())) {
+                                  const std::string name = entry.path().filename().string();
+                                  if (name == "bag_0.png" || name == "bag_0.jpg")
+                                      last = name;
+                              }
+                              const int png = shot.count(paint::bag, shot.area());
+                              const int jpg = countOf(shot, nearBlue);
+                              return last == "bag_0.png" ? png > 0 && jpg == 0 : jpg > 0 && png == 0;
+                          },
+                          "the bag drawn from whichever of bag_0.png and bag_0.jpg is listed last"};
+
+std::vector<Row> treeRows()
+{
+    return {
+        runs("HealthyTree", [](FixtureTree&) {}).showing(bagShown),
+        // No music either, and that is said first: the track starts before
+        // the level asks for its first key. The font is asked for first, but
+        // any required key will do.
+        refuses(
+            "NoResDirectory", [](FixtureTree& t) { fs::remove_all(t.res()); },
+            withoutMusic("No such file or directory"))
+            .followedBy("korvandi: missing (font \"quicksand\" \\(no file quicksand\\.\\* in res/fonts\\)|texture "
+                        "\"(\\w+)\" \\(no file \\2\\.\\* in res/textures\\))"),
+        refuses(
+            "NoTexturesDirectory", [](FixtureTree& t) { fs::remove_all(t.textures()); },
+            "korvandi: missing texture \"(\\w+)\" \\(no file \\1\\.\\* in res/textures\\)"),
+        refuses(
+            "TexturesDirectoryIsAnImageFile",
+            [](FixtureTree& t) {
+                fs::remove_all(t.textures());
+                writeImage(t.res() / "textures.png", bagImage());
+                fs::rename(t.res() / "textures.png", t.textures());
+            },
+            "korvandi: missing texture \"(\\w+)\" \\(no file \\1\\.\\* in res/textures\\)"),
+        refuses(
+            "NoFontsDirectory", [](FixtureTree& t) { fs::remove_all(t.fonts()); }, missingFont),
+        runs("NoSoundsDirectory", [](FixtureTree& t) { fs::remove_all(t.sounds()); }),
+        runs(
+            "NoAudioDirectory", [](FixtureTree& t) { fs::remove_all(t.res() / "audio"); },
+            withoutMusic("No such file or directory")),
+        runs(
+            "NoMusicFile", [](FixtureTree& t) { fs::remove_all(t.music() / "level1.wav"); },
+            withoutMusic("No such file or directory")),
+        refuses(
+            "TexturesDirectoryIsALinkToItself", [](FixtureTree& t) { replaceWithLoop(t.textures()); },
+            cannotRead("res/textures", loop)),
+        refuses(
+            "FontsDirectoryIsALinkToItself", [](FixtureTree& t) { replaceWithLoop(t.fonts()); },
+            cannotRead("res/fonts", loop)),
+        refuses(
+            "SoundsDirectoryIsALinkToItself", [](FixtureTree& t) { replaceWithLoop(t.sounds()); },
+            cannotRead("res/audio/sounds", loop)),
+        refuses(
+            "ResIsALinkToItself", [](FixtureTree& t) { replaceWithLoop(t.res()); }, cannotRead("res/textures", loop)),
+        refuses(
+            "FontsDirectoryIsALinkToANameTooLong",
+            [](FixtureTree& t) {
+                fs::remove_all(t.fonts());
+                fs::create_directory_symlink(std::string(300, 'f'), t.fonts());
+            },
+            cannotRead("res/fonts", "File name too long")),
+    };
+}
+
+// Every key the level asks for at start, removed one at a time.
+std::vector<Row> missingKeyRows()
+{
+    std::vector<Row> rows;
+    for (const std::string& key : requiredTextureKeys()) {
+        const Damage damage = [key](FixtureTree& t) { fs::remove_all(textureFile(t, key)); };
+        // The damaged bag images are asked for only once the bag is hit.
+        const bool askedForAtStart = key.rfind("bag_", 0) != 0 || key == "bag_0";
+        rows.push_back(askedForAtStart ? refuses("MissingTexture_" + key, damage, missingTexture(key))
+                                       : runs("MissingTexture_" + key, damage));
+    }
+    rows.push_back(refuses(
+        "MissingFont_quicksand", [](FixtureTree& t) { fs::remove_all(t.fonts() / "quicksand.ttf"); }, missingFont));
+    return rows;
+}
+
+std::vector<Row> damagedFileRows()
+{
+    const std::string monster = "res/textures/monster.png";
+    return {
+        runs("MonsterIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), ""); })
+            .saying(failedImage(monster)),
+        runs("MonsterIsATruncatedPng",
+             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), truncatedPng()); })
+            .saying(failedImage(monster)),
+        runs("MonsterIsTextNamedPng",
+             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); })
+            .saying(failedImage(monster)),
+        runs("MonsterIsADirectory", [](FixtureTree& t) { replaceWithDirectory(textureFile(t, "monster")); }),
+        runs("MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); }),
+        runs("HeroIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "tomblin"), ""); })
+            .saying(failedImage("res/textures/tomblin.png")),
+        runs("BagIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "bag_0"), ""); })
+            .saying(failedImage("res/textures/bag_0.png"))
+            .showing(bagHidden),
+        // A ground tile or backdrop of no width must not divide by zero.
+        runs("GroundTileIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "ground_tile"), ""); })
+            .saying(failedImage("res/textures/ground_tile.png")),
+        runs("BackdropIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), ""); })
+            .saying(failedImage("res/textures/background.png")),
+        runs("FontIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(t.fonts() / "quicksand.ttf", ""); })
+            .saying(literal("Failed to load font \"res/fonts/quicksand.ttf\"")),
+        runs("FontIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.fonts() / "quicksand.ttf"); }),
+        // Claimed by the header only: the game must not try to decode these.
+        runs(
+            "MonsterIsAGifClaiming65535Squared",
+            [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), hugeGif()); },
+            skipping(monster, tooLarge)),
+        runs(
+            "BackdropIsAPngHeaderClaiming65535Squared",
+            [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), pngHeaderClaiming(65535, 65535)); },
+            skipping("res/textures/background.png", tooLarge)),
+        runs("TwoFilesForTheBag",
+             [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
+            .showing(lastListedBag),
+        runs("BagIsALinkToAnImageElsewhere",
+             [](FixtureTree& t) {
+                 writeImage(t.workDir() / "art" / "sack.png", bagImage());
+                 fs::remove(textureFile(t, "bag_0"));
+                 fs::create_symlink(t.workDir() / "art" / "sack.png", textureFile(t, "bag_0"));
+             })
+            .showing(bagShown),
+        runs("BagIsALinkToItself",
+             [](FixtureTree& t) {
+                 fs::remove(textureFile(t, "bag_0"));
+                 fs::create_symlink("bag_0.png", textureFile(t, "bag_0"));
+             })
+            .showing(bagHidden),
+    };
+}
+
+std::vector<Row> nameRows()
+{
+    return {
+        // None of these is a key the level asks for; they load and stay unused.
+        runs("OddNamesBesideTheLevel",
+             [](FixtureTree& t) {
+                 const sf::Image small = solidImage(4, 4, paint::finish);
+                 for (const char* name : {"\xff\xfe bag.png", "with space.png", ".hidden", ".hidden.png", "a.b.png",
+                                          "noext", "name.", "..png", "monster .png", "tomblin.png.bak"})
+                     writeImage(t.textures() / name, small);
+                 for (const char* name : {"\xc3\x28.ttf", "quick sand.ttf", ".quicksand"})
+                     fs::copy_file(quicksandFont(), t.fonts() / name);
+                 for (const char* name : {"\xff.wav", "two words.wav", ".hidden.wav", "a.b.c.wav", "noext"})
+                     writeFile(t.sounds() / name, goodWav());
+             }),
+        runs("BagWithoutExtension", [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0"); })
+            .showing(bagShown),
+        runs("BagWithTrailingPeriod",
+             [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0."); })
+            .showing(bagShown),
+        // A leading period is part of the name, and only the last extension
+        // comes off: neither of these is bag_0.
+        refuses(
+            "BagWithLeadingPeriod",
+            [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / ".bag_0.png"); },
+            missingTexture("bag_0")),
+        refuses(
+            "BagWithTwoExtensions",
+            [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0.png.bak"); },
+            missingTexture("bag_0")),
+        // The skip message gives the name byte for byte.
+        runs(
+            "SoundWithANameNotUtf8Skipped",
+            [](FixtureTree& t) { writeFile(t.sounds() / "\xff\xfe.wav", wavDataBeforeFormat()); },
+            skipping("res/audio/sounds/\xff\xfe.wav", dataFirst)),
+    };
+}
+
+std::vector<Row> audioRows()
+{
+    return {
+        // SFML's decoders would spin forever on a directory.
+        runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
+        runs(
+            "SoundWithDataBeforeFormat",
+            [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavDataBeforeFormat()); },
+            skipping("res/audio/sounds/thud.wav", dataFirst)),
+        runs(
+            "SoundWithZeroBlockAlignment",
+            [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavWithZeroField(32, 2)); },
+            skipping("res/audio/sounds/thud.wav", noFormatFields)),
+        runs(
+            "MusicIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.music() / "level1.wav"); },
+            withoutMusic(notRegular)),
+        runs(
+            "MusicIsAFifo", [](FixtureTree& t) { replaceWithFifo(t.music() / "level1.wav"); },
+            withoutMusic(notRegular)),
+        runs(
+            "MusicWithDataBeforeFormat",
+            [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavDataBeforeFormat()); },
+            withoutMusic(dataFirst)),
+        runs(
+            "MusicWithZeroChannels",
+            [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavWithZeroField(22, 2)); },
+            withoutMusic(noFormatFields)),
+        runs("MusicIsNotSound", [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", "just some words\n"); })
+            .saying(literal("Failed to open sound file \"res/audio/music/level1.wav\"")),
+    };
+}
+
+std::vector<Row> displayRows()
+{
+    const Damage none = [](FixtureTree&) {};
+    return {
+        refuses("DisplayUnset", none, literal("korvandi: no X display to open a window on (DISPLAY is not set)"))
+            .on(Server::DisplayUnset),
+        refuses("DisplayEmpty", none, literal("korvandi: no X display to open a window on (DISPLAY is not set)"))
+            .on(Server::DisplayEmpty),
+        refuses("DisplayWithoutServer", none, "korvandi: cannot open the X display \":\\d+\"")
+            .on(Server::DisplayWithoutServer),
+    };
+}
+
+std::vector<Row> allRows()
+{
+    std::vector<Row> rows;
+    for (auto group : {treeRows, missingKeyRows, damagedFileRows, nameRows, audioRows, displayRows}) {
+        std::vector<Row> more = group();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Running a row
+
+// After the first step the ground strip has moved from y 0 to 850 minus its
+// height, or, for a ground tile of no height, the backdrop from y 0 to 87.
+// Column 500 is clear of the status text and of the hero and the bag.
+bool firstStepDrawn(const Screenshot& shot)
+{
+    const Layout layout;
+    const int x = 500, top = layout.groundTop();
+    if (!shot.contains(x, top) || !shot.contains(x, 86))
+        return false;
+    return (shot.at(x, top) == paint::ground && shot.at(x, top - 1) != paint::ground) ||
+           (shot.at(x, 87) == paint::backdrop && shot.at(x, 86) == paint::black);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A display number no X server on this machine has taken.
+int displayWithoutServer()
+{
+    for (int n = 700; n < 1000; ++n) {
+        const std::string number = std::to_string(n);
+        std::error_code ignored;
+        if (!fs::exists("/tmp/.X11-unix/X" + number, ignored) && !fs::exists("/tmp/.X" + number + "-lock", ignored))
+            return n;
+    }
+    throw std::runtime_error("every display number from 700 to 999 is taken");
+}
+
+class DamagedResourcesTest : public ::testing::TestWithParam<Row> {
+protected:
+    DamagedResourcesTest() : tree(dir.path())
+    {
+        writeLevel(tree, Layout{});
+        tree.writeMusic(wavBytes(tone(22050), 22050));
+        tree.writeSound("thud", goodWav());
+    }
+
+    // The game without any X server: DISPLAY as the row says.
+    RunResult runWithoutServer(Server server)
+    {
+        auto env = environmentWith({{"ALSOFT_DRIVERS", "null"}, {"DISPLAY", ""}});
+        if (server == Server::DisplayEmpty)
+            env["DISPLAY"] = "";
+        else if (server == Server::DisplayWithoutServer)
+            env["DISPLAY"] = ":" + std::to_string(displayWithoutServer());
+        const fs::path errors = dir.path() / "korvandi.stderr";
+        ChildProcess game({gameExecutable().string()}, dir.path(), env, dir.path() / "korvandi.stdout", errors);
+        RunResult result;
+        result.exit = game.waitExit(endTimeout);
+        if (!result.exit)
+            game.stop();
+        result.stderrText = readFile(errors);
+        return result;
+    }
+
+    void checkStderr(const Row& row, const std::string& text)
+    {
+        std::vector<std::string> ours;
+        for (const std::string& line : linesOf(text)) {
+            if (line.rfind("korvandi:", 0) == 0)
+                ours.push_back(line);
+        }
+        ASSERT_EQ(ours.size(), row.ours.size()) << "lines of the game's own; stderr:\n" << text;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(ours[i], std::regex(row.ours[i])))
+                << "line: " << ours[i] << "\nwanted: " << row.ours[i];
+        }
+        if (row.sfml.empty())
+            EXPECT_EQ(text.find("Failed to"), std::string::npos) << "SFML failed to load something:\n" << text;
+        else
+            EXPECT_TRUE(std::regex_search(text, std::regex(row.sfml)))
+                << "SFML's message " << row.sfml << " is not in stderr:\n"
+                << text;
+    }
+
+    TempDir dir;
+    FixtureTree tree;
+};
+
+TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
+{
+    const Row& row = GetParam();
+    row.damage(tree);
+
+    if (row.outcome == Outcome::Refuses) {
+        const RunResult result =
+            row.server == Server::Own ? runUntilExit(dir.path(), endTimeout) : runWithoutServer(row.server);
+        ASSERT_TRUE(result.exit) << "still running after " << endTimeout.count() << " ms; stderr:\n"
+                                 << result.stderrText;
+        EXPECT_TRUE(result.exit->exited && result.exit->code == 1) << result.exit->describe() << "; stderr:\n"
+                                                                   << result.stderrText;
+        checkStderr(row, result.stderrText);
+        return;
+    }
+
+    GameOptions options;
+    options.windowTimeout = frameTimeout;
+    GameSession game(dir.path(), options);
+    auto ended = [&] {
+        const auto status = game.process().waitExit(Ms(0));
+        return (status ? status->describe() : std::string("still running")) + "; stderr:\n" + game.stderrText();
+    };
+    ASSERT_NE(game.waitForWindow(), nullptr) << "no window: " << ended();
+    // Polled until the first step shows, or the game is gone.
+    Screenshot first;
+    waitUntil(
+        [&] {
+            if (!game.process().running())
+                return true;
+            const Screenshot shot = game.frame();
+            if (shot.valid() && firstStepDrawn(shot))
+                first = shot;
+            return first.valid();
+        },
+        frameTimeout, Ms(4));
+    ASSERT_TRUE(first.valid()) << "no frame after the first step: " << ended();
+    if (row.sight) {
+        EXPECT_TRUE(row.sight->holds(first, tree))
+            << "the first frame does not show " << row.sight->says << "; saved as "
+            << saveFailureShot(first, "DamagedResources." + row.name);
+    }
+    const auto status = game.quitWithEscape(escapeTimeout);
+    ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "; stderr:\n" << game.stderrText();
+    checkStderr(row, game.stderrText());
+}
+
+// Numbered rows, printed by name: ctest's discovery then names each test
+// after its row (DamagedResourcesTest.RunsOrRefusesInOneLine/NoMusicFile).
+INSTANTIATE_TEST_SUITE_P(, DamagedResourcesTest, ::testing::ValuesIn(allRows()));
+
+} // namespace
+} // namespace e2e
