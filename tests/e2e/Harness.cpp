@@ -194,22 +194,6 @@ bool Screenshot::savePng(const fs::path& file) const
 // ---------------------------------------------------------------------------
 // Files
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "korvandi-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-    root = pattern;
-}
-
-TempDir::~TempDir()
-{
-    if (std::getenv("KORVANDI_E2E_KEEP") != nullptr)
-        return;
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-}
-
 std::string readFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -554,8 +538,8 @@ XServer::XServer(const fs::path& logDir, const std::string& screen)
         throw std::runtime_error("pipe failed");
     try {
         process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                     "-noreset", "-nolisten", "tcp"},
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-noreset",
+                                     "-nolisten", "tcp"},
             logDir, environmentWith({}), logDir / "xvfb.stdout", logDir / "xvfb.stderr", fds[1]);
     } catch (...) {
         close(fds[0]);

@@ -6,6 +6,8 @@
 // Every process started here is ended by the object that started it, also
 // when a test fails half-way.
 
+#include "TempDir.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -104,20 +106,7 @@ private:
 // ---------------------------------------------------------------------------
 // Files
 
-// A fresh directory under the system's temporary directory, removed with all
-// its contents on destruction (kept when KORVANDI_E2E_KEEP is set, for a
-// person who wants to look inside).
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return root; }
-
-private:
-    fs::path root;
-};
+using ::TempDir;
 
 std::string readFile(const fs::path& file);
 void writeFile(const fs::path& file, const std::string& bytes);

@@ -10,20 +10,6 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "korvandi-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory");
-    root = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-}
-
 void writeImage(const fs::path& file, sf::Vector2u size, sf::Color colour)
 {
     sf::Image image;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Monster.h"
 #include "Player.h"
+#include "TempDir.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -28,20 +29,6 @@ void PrintTo(const Rect<T>& rect, std::ostream* out)
     *out << '(' << rect.left << ", " << rect.top << ", " << rect.width << ", " << rect.height << ')';
 }
 } // namespace sf
-
-// A temporary directory that removes itself.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return root; }
-
-private:
-    std::filesystem::path root;
-};
 
 void writeImage(const std::filesystem::path& file, sf::Vector2u size, sf::Color colour);
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+// A fresh directory under the system's temporary directory, removed with all
+// its contents on destruction (kept when KORVANDI_TEST_KEEP is set, for a
+// person who wants to look inside).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return root; }
+
+private:
+    std::filesystem::path root;
+};
