@@ -9,7 +9,7 @@ mode="${1:-play}"
 
 play_packages=(build-essential cmake pkg-config libsfml-dev fonts-quicksand)
 test_packages=(libgtest-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev
-  desktop-file-utils appstream lintian dpkg-dev)
+  desktop-file-utils appstream lintian dpkg-dev clang-format)
 
 packages=("${play_packages[@]}")
 case "$mode" in

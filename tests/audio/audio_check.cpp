@@ -90,7 +90,10 @@ std::string parseWav(const Bytes& b, Wav& out)
     return "";
 }
 
-double seconds(const Wav& w) { return static_cast<double>(w.samples.size()) / w.rate; }
+double seconds(const Wav& w)
+{
+    return static_cast<double>(w.samples.size()) / w.rate;
+}
 
 double rms(const Wav& w, std::size_t from, std::size_t to)
 {
@@ -156,8 +159,8 @@ Faults effectFaults(const Wav& w)
     if (rms(w, 0, w.samples.size()) < kEffectMinRms)
         f.push_back("silent");
     if (std::abs(w.samples.front()) > kNearZero || std::abs(w.samples.back()) > kNearZero)
-        f.push_back("clicks: starts at " + std::to_string(w.samples.front()) + ", ends at "
-                    + std::to_string(w.samples.back()));
+        f.push_back("clicks: starts at " + std::to_string(w.samples.front()) + ", ends at " +
+                    std::to_string(w.samples.back()));
     return f;
 }
 
@@ -223,7 +226,8 @@ std::vector<std::int16_t> beep(double secs)
     std::vector<std::int16_t> s(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double env = std::sin(kPi * static_cast<double>(i) / static_cast<double>(n));
-        s[i] = static_cast<std::int16_t>(std::lround(20000 * env * std::sin(2 * kPi * 441.0 * static_cast<double>(i) / 22050)));
+        s[i] = static_cast<std::int16_t>(
+            std::lround(20000 * env * std::sin(2 * kPi * 441.0 * static_cast<double>(i) / 22050)));
     }
     return s;
 }
@@ -264,22 +268,26 @@ int selfTest()
     const std::vector<Case> cases = {
         {"good loop", true, music(same), ""},
         {"good effect", false, effect(0.2, same), ""},
-        {"data chunk before fmt", true, [] {
+        {"data chunk before fmt", true,
+         [] {
              Bytes b = encode(loopTone(31));
              Bytes swapped(b.begin(), b.begin() + 12);
              swapped.insert(swapped.end(), b.begin() + 36, b.end());
              swapped.insert(swapped.end(), b.begin() + 12, b.begin() + 36);
              return swapped;
-         }, "format"},
+         },
+         "format"},
         {"stereo", true, patchU16(22, 2), "format"},
         {"8-bit", true, patchU16(34, 8), "format"},
         {"not PCM", true, patchU16(20, 3), "format"},
         {"odd sample rate", true, [] { return encode(loopTone(31), 16000); }, "format"},
-        {"truncated data", true, [] {
+        {"truncated data", true,
+         [] {
              Bytes b = encode(loopTone(31));
              b.resize(b.size() - 100);
              return b;
-         }, "format"},
+         },
+         "format"},
         {"20 s of music", true, [] { return encode(loopTone(20)); }, "length"},
         {"61 s of music", true, [] { return encode(loopTone(61)); }, "length"},
         {"one clipped sample", true, music([](auto& s) { s[s.size() / 2] = 32767; }), "clipping"},
@@ -287,19 +295,24 @@ int selfTest()
         {"three silent seconds", true, music([](auto& s) {
              for (std::size_t i = 10 * 22050; i < 13 * 22050; ++i)
                  s[i] = 0;
-         }), "silent"},
+         }),
+         "silent"},
         {"DC offset", true, music([](auto& s) {
              for (auto& v : s)
                  v = static_cast<std::int16_t>(v + 1500);
-         }), "DC"},
+         }),
+         "DC"},
         {"loop ends high", true, music([](auto& s) { s.back() = 5000; }), "loop"},
         {"loop starts high", true, music([](auto& s) { s.front() = 2000; }), "loop"},
         {"0.8 s effect", false, effect(0.8, same), "length"},
         {"effect cut off at its end", false, effect(0.2, [](auto& s) { s.back() = 8000; }), "clicks"},
-        {"silent effect", false, effect(0.2, [](auto& s) {
-             for (auto& v : s)
-                 v = static_cast<std::int16_t>(v / 100);
-         }), "silent"},
+        {"silent effect", false,
+         effect(0.2,
+                [](auto& s) {
+                    for (auto& v : s)
+                        v = static_cast<std::int16_t>(v / 100);
+                }),
+         "silent"},
         {"clipped effect", false, effect(0.2, [](auto& s) { s[100] = 32767; }), "clipping"},
     };
 
@@ -349,9 +362,9 @@ int main(int argc, char** argv)
         std::cout << (f.empty() ? "ok   " : "FAIL ") << argv[i] << "\n";
         Wav w;
         if (parseWav(b, w).empty())
-            std::cout << "     " << seconds(w) << " s at " << w.rate << " Hz, peak "
-                      << peak(w) << ", RMS " << rms(w, 0, w.samples.size()) << ", mean " << mean(w)
-                      << ", first " << w.samples.front() << ", last " << w.samples.back() << "\n";
+            std::cout << "     " << seconds(w) << " s at " << w.rate << " Hz, peak " << peak(w) << ", RMS "
+                      << rms(w, 0, w.samples.size()) << ", mean " << mean(w) << ", first " << w.samples.front()
+                      << ", last " << w.samples.back() << "\n";
         for (const std::string& s : f)
             std::cout << "     " << s << "\n";
         bad += f.empty() ? 0 : 1;

@@ -26,9 +26,12 @@ inline double sin2pi(double phase)
     else if (x < -kPi / 2)
         x = -kPi - x;
     const double x2 = x * x;
-    return x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040
-        + x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800.0
-        + x2 * (-1.0 / 1307674368000.0))))))));
+    return x *
+           (1.0 + x2 * (-1.0 / 6 +
+                        x2 * (1.0 / 120 +
+                              x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800 +
+                                                                             x2 * (1.0 / 6227020800.0 +
+                                                                                   x2 * (-1.0 / 1307674368000.0))))))));
 }
 
 // e^x: x = k*ln2 + r with |r| <= ln2/2, a Taylor polynomial for e^r, and an
@@ -48,10 +51,16 @@ inline double dexp(double x)
     return std::ldexp(sum, static_cast<int>(k));
 }
 
-inline double dexp2(double x) { return dexp(x * kLn2); }
+inline double dexp2(double x)
+{
+    return dexp(x * kLn2);
+}
 
 // Equal-tempered frequency of a MIDI note number (69 = A4 = 440 Hz).
-inline double midiHz(double midi) { return 440.0 * dexp2((midi - 69.0) / 12.0); }
+inline double midiHz(double midi)
+{
+    return 440.0 * dexp2((midi - 69.0) / 12.0);
+}
 
 // xorshift32 with a fixed seed: the only source of noise.
 class Rng {

@@ -6,7 +6,10 @@ namespace synth {
 
 namespace {
 
-long samplesOf(double seconds, int rate) { return static_cast<long>(std::floor(seconds * rate + 0.5)); }
+long samplesOf(double seconds, int rate)
+{
+    return static_cast<long>(std::floor(seconds * rate + 0.5));
+}
 
 // Rises linearly from 0 over `attack` samples, falls linearly to 0 at len.
 double frame(long i, long len, long attack)

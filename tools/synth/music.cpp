@@ -12,8 +12,7 @@ long stepSamples(int rate, int bpm)
     const long num = 60L * rate;
     const long den = 4L * bpm;
     if (bpm <= 0 || num % den != 0)
-        throw std::invalid_argument("a sixteenth at " + std::to_string(bpm)
-                                    + " BPM is not a whole number of samples");
+        throw std::invalid_argument("a sixteenth at " + std::to_string(bpm) + " BPM is not a whole number of samples");
     return num / den;
 }
 
@@ -36,8 +35,14 @@ void requireSteps(const std::string& line, std::size_t steps, const std::string&
 }
 
 // The registers: bass roots from Bb1 to A2, arpeggio roots from A3 to G#4.
-int bassRoot(int pc) { return 34 + (pc - 10 + 12) % 12; }
-int arpRoot(int pc) { return 57 + (pc - 9 + 12) % 12; }
+int bassRoot(int pc)
+{
+    return 34 + (pc - 10 + 12) % 12;
+}
+int arpRoot(int pc)
+{
+    return 57 + (pc - 9 + 12) % 12;
+}
 
 Tone leadTone(double duty)
 {
@@ -156,17 +161,27 @@ std::vector<double> renderMusic(const Score& score, int rate)
         for (int s = 0; s < kStepsPerBar; ++s) {
             const long at = (static_cast<long>(b) * kStepsPerBar + s) * step;
             switch (drums[b][static_cast<std::size_t>(s)]) {
-            case 'k': kick(mix, at, 0.55, rate); break;
-            case 's': snare(mix, at, 0.3, rng, rate); break;
-            case 'h': hat(mix, at, 0.12, false, rng, rate); break;
-            case 'o': hat(mix, at, 0.1, true, rng, rate); break;
+            case 'k':
+                kick(mix, at, 0.55, rate);
+                break;
+            case 's':
+                snare(mix, at, 0.3, rng, rate);
+                break;
+            case 'h':
+                hat(mix, at, 0.12, false, rng, rate);
+                break;
+            case 'o':
+                hat(mix, at, 0.1, true, rng, rate);
+                break;
             case 'c':
                 kick(mix, at, 0.55, rate);
                 crash(mix, at, 0.12, rng, rate);
                 break;
-            case '.': break;
+            case '.':
+                break;
             default:
-                throw std::invalid_argument(std::string("bad drum step '") + drums[b][static_cast<std::size_t>(s)] + "'");
+                throw std::invalid_argument(std::string("bad drum step '") + drums[b][static_cast<std::size_t>(s)] +
+                                            "'");
             }
         }
     }

@@ -7,7 +7,10 @@ namespace synth {
 
 namespace {
 
-std::vector<std::string> repeat(const std::string& s, int n) { return std::vector<std::string>(n, s); }
+std::vector<std::string> repeat(const std::string& s, int n)
+{
+    return std::vector<std::string>(n, s);
+}
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b)
 {
@@ -31,6 +34,8 @@ Score makeLevel1()
     const std::string grooveA2 = "k.hhs.h.k.hks.ho";
     const std::string grooveB = "k.h.s.hkk.h.s.ho";
 
+    // The score keeps its bar-per-line layout.
+    // clang-format off
     s.sections.push_back(Section{
         "A", 0.25,
         {"Dm", "Bb", "C", "A", "Dm", "Bb", "Gm A", "Dm"},
@@ -75,6 +80,7 @@ Score makeLevel1()
         "1 . 8 . 1 . 8 . 1 . 8 . 5 . 8 .",
         "1 5 8 5 3 5 8 5 1 5 8 5 3 5 8 .",
         concat(concat({"c.h.s.hkk.h.s.ho"}, repeat(grooveB, 6)), {"k.h.s.h.s.ssss.."})});
+    // clang-format on
     return s;
 }
 

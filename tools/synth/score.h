@@ -36,7 +36,7 @@ const Score& level1Score();
 
 // A note or chord-degree event on the grid.
 struct Event {
-    int step; // from the start of the line
+    int step;   // from the start of the line
     int length; // in steps
     std::string token;
 };

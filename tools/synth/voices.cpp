@@ -17,7 +17,10 @@ double polyBlep(double t, double dt)
     return 0.0;
 }
 
-long secondsToSamples(double s, int rate) { return static_cast<long>(std::floor(s * rate + 0.5)); }
+long secondsToSamples(double s, int rate)
+{
+    return static_cast<long>(std::floor(s * rate + 0.5));
+}
 
 // A linear fade to 0 over the last `fade` samples of a hit of `len` samples,
 // and a short fade-in, so every hit starts and ends at exactly zero.
@@ -78,8 +81,7 @@ void renderTone(Track& t, long start, long slot, double hz, const Tone& tone, in
             f = hz * dexp2(depth / 12.0 * sin2pi(tone.vibratoRate * (sec - tone.vibratoDelay)));
         }
         const double dt = f / rate;
-        const double v = tone.wave == Wave::Pulse ? pulseSample(phase, dt, tone.duty)
-                                                  : triangleSample(phase);
+        const double v = tone.wave == Wave::Pulse ? pulseSample(phase, dt, tone.duty) : triangleSample(phase);
         t.add(start + i, tone.gain * env * v);
         phase += dt;
         if (phase >= 1.0)

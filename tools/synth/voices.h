@@ -43,15 +43,15 @@ enum class Wave { Pulse, Triangle };
 // note never sounds past its own slot.
 struct Tone {
     Wave wave = Wave::Pulse;
-    double duty = 0.5;        // pulse only: fraction of the cycle that is high
+    double duty = 0.5; // pulse only: fraction of the cycle that is high
     double gain = 1.0;
-    double attack = 0.003;    // seconds
-    double decay = 0.1;       // seconds
-    double sustain = 0.7;     // 0..1
-    double release = 0.02;    // seconds
-    double gap = 0.005;       // seconds of silence at the slot's end
-    double vibratoDepth = 0.0; // semitones
-    double vibratoRate = 5.5;  // Hz
+    double attack = 0.003;      // seconds
+    double decay = 0.1;         // seconds
+    double sustain = 0.7;       // 0..1
+    double release = 0.02;      // seconds
+    double gap = 0.005;         // seconds of silence at the slot's end
+    double vibratoDepth = 0.0;  // semitones
+    double vibratoRate = 5.5;   // Hz
     double vibratoDelay = 0.15; // seconds before vibrato starts fading in
 };
 
