@@ -60,7 +60,8 @@ template <typename Asset>
 void addAll(std::map<std::string, Asset>& table, const fs::path& path)
 {
     // A missing path is not an error: it is taken as a single file, whose
-    // load then fails. Other status errors leave as filesystem_error.
+    // entry keeps the empty asset. Other status errors leave as
+    // filesystem_error.
     if (fs::is_directory(fs::status(path))) {
         for (const fs::directory_entry& entry : fs::directory_iterator(path))
             loadEntry(table, path / entry.path().filename());
