@@ -948,7 +948,8 @@ GameSession::GameSession(const fs::path& workDir, GameOptions options) : dir(wor
     for (const auto& [name, value] : opts.environment)
         changes[name] = value;
     changes["DISPLAY"] = server->displayName();
-    game = std::make_unique<ChildProcess>(std::vector<std::string>{gameExecutable().string()}, dir,
+    const fs::path program = opts.executable.empty() ? gameExecutable() : opts.executable;
+    game = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, dir,
                                           environmentWith(changes), dir / "korvandi.stdout", dir / "korvandi.stderr");
 }
 

@@ -322,6 +322,9 @@ struct GameOptions {
     Ms windowTimeout = Ms(10000);
     // The X server's screen: landscape, like most monitors.
     std::string screen = "1280x1024x24";
+    // The program to start; empty means gameExecutable(). Whatever it is,
+    // its window must be titled "Korvandi".
+    fs::path executable;
 };
 
 // The path of the korvandi executable under test: the build's own, or the

@@ -1,4 +1,6 @@
-#include "LevelFixture.h"
+#include "LevelAssets.h"
+
+#include "TempDir.h"
 
 #include "AssetManager.h"
 

@@ -1,0 +1,98 @@
+// What one simulation step, the status line and one drawn frame of the level
+// cost, on textures of the real art's sizes.
+
+#include "AssetManager.h"
+#include "Game.h"
+#include "LevelAssets.h"
+#include "ReferenceScene.h"
+#include "WalkingLevel.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+sf::RenderTexture& offscreen()
+{
+    static sf::RenderTexture target;
+    static const bool created = target.create(800, 800);
+    if (!created)
+        throw std::runtime_error("cannot create an 800 x 800 render texture");
+    return target;
+}
+
+// Reading the pixels back waits until the software renderer has really
+// drawn them, so the frame's whole cost falls inside the measurement.
+void finishFrame(sf::RenderTexture& target)
+{
+    target.display();
+    sf::Image pixels = target.getTexture().copyToImage();
+    benchmark::DoNotOptimize(pixels.getPixelsPtr());
+}
+
+// Runs `body` once per iteration on a level that starts over after each
+// cycle; the restart is not part of the measurement.
+template <typename Body>
+void walkThroughCycles(benchmark::State& state, Body body)
+{
+    level::loadAssets();
+    WalkingLevel walk;
+    for (auto _ : state) {
+        if (walk.cycleEnded()) {
+            state.PauseTiming();
+            walk.restart();
+            state.ResumeTiming();
+        }
+        body(walk);
+    }
+}
+
+void BM_Step(benchmark::State& state)
+{
+    walkThroughCycles(state, [](WalkingLevel& walk) { walk.step(); });
+}
+BENCHMARK(BM_Step);
+
+void BM_StatusString(benchmark::State& state)
+{
+    // A spread of the values a walk through the level shows.
+    const std::array<int, 4> sand = {1000000, 999994, 873412, 5};
+    const std::array<double, 4> leakage = {0.0, 0.01, 0.04, 0.25};
+    int i = 0;
+    for (auto _ : state) {
+        const std::string text = statusString(sand[i % 4], leakage[(i / 4) % 4], sf::milliseconds(12 * i));
+        benchmark::DoNotOptimize(text.data());
+        ++i;
+    }
+}
+BENCHMARK(BM_StatusString);
+
+void BM_GameFrame(benchmark::State& state)
+{
+    sf::RenderTexture& target = offscreen();
+    walkThroughCycles(state, [&target](WalkingLevel& walk) {
+        walk.step();
+        walk.game().draw(target);
+        finishFrame(target);
+    });
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceFrame(benchmark::State& state)
+{
+    level::loadAssets();
+    sf::RenderTexture& target = offscreen();
+    ReferenceScene scene(recordCycle(), AssetManager::getFonts("quicksand"));
+    for (auto _ : state) {
+        scene.drawNext(target);
+        finishFrame(target);
+    }
+}
+BENCHMARK(BM_ReferenceFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
