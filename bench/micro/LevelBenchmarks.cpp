@@ -4,27 +4,17 @@
 #include "AssetManager.h"
 #include "Game.h"
 #include "LevelAssets.h"
+#include "Offscreen.h"
 #include "ReferenceScene.h"
 #include "WalkingLevel.h"
 
 #include <SFML/Graphics/Image.hpp>
-#include <SFML/Graphics/RenderTexture.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <stdexcept>
 
 namespace {
-
-sf::RenderTexture& offscreen()
-{
-    static sf::RenderTexture target;
-    static const bool created = target.create(800, 800);
-    if (!created)
-        throw std::runtime_error("cannot create an 800 x 800 render texture");
-    return target;
-}
 
 // Reading the pixels back waits until the software renderer has really
 // drawn them, so the frame's whole cost falls inside the measurement.

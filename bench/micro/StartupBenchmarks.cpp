@@ -2,6 +2,7 @@
 // same files with plain SFML calls.
 
 #include "AssetManager.h"
+#include "Offscreen.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
@@ -48,6 +49,7 @@ void loadEach(const std::vector<std::string>& files, benchmark::State& state)
 // as the reference's do.
 void BM_GameStartup(benchmark::State& state)
 {
+    leaveContextInactive();
     for (auto _ : state) {
         emptyStore();
         AssetManager::addTextures(resources / "textures");
@@ -63,6 +65,7 @@ void BM_ReferenceStartup(benchmark::State& state)
     const std::vector<std::string> textures = filesIn(resources / "textures");
     const std::vector<std::string> fonts = filesIn(resources / "fonts");
     const std::vector<std::string> sounds = filesIn(resources / "audio" / "sounds");
+    leaveContextInactive();
     for (auto _ : state) {
         loadEach<sf::Texture>(textures, state);
         loadEach<sf::Font>(fonts, state);
