@@ -949,8 +949,8 @@ GameSession::GameSession(const fs::path& workDir, GameOptions options) : dir(wor
         changes[name] = value;
     changes["DISPLAY"] = server->displayName();
     const fs::path program = opts.executable.empty() ? gameExecutable() : opts.executable;
-    game = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, dir,
-                                          environmentWith(changes), dir / "korvandi.stdout", dir / "korvandi.stderr");
+    game = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, dir, environmentWith(changes),
+                                          dir / "korvandi.stdout", dir / "korvandi.stderr");
 }
 
 GameSession::~GameSession()
