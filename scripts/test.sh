@@ -10,24 +10,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the output with errors.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    # Textures need an X server. -noreset keeps Xvfb from resetting between
-    # clients, which otherwise makes about every other connection fail.
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
-  fi
-}
-
-with_display ctest --test-dir "$root/build" --output-on-failure -j2
+"$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j2
 
 sanitize="$root/build-sanitize"
 cmake -S "$root" -B "$sanitize" -DKORVANDI_SANITIZE=ON
 cmake --build "$sanitize" -j"$(nproc)"
 # The preloaded library keeps Mesa's driver loaded until the leak check; the
 # link-order check would otherwise object to it standing before ASan.
-with_display env \
+"$root/scripts/with-display.sh" env \
   LD_PRELOAD="$sanitize/tests/sanitize/libkorvandi_keep_modules.so" \
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$root/tests/sanitize/leaks.supp" \

@@ -1,4 +1,5 @@
 #include "AssetManager.h"
+#include "Desktop.h"
 #include "Game.h"
 #include "ResourceCheck.h"
 
@@ -7,19 +8,11 @@
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 namespace {
-
-bool closeRequested(const sf::Event& event)
-{
-    return event.type == sf::Event::Closed ||
-           (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
-}
 
 Keys liveKeys()
 {
@@ -29,17 +22,6 @@ Keys liveKeys()
     keys.z = sf::Keyboard::isKeyPressed(sf::Keyboard::Z);
     keys.x = sf::Keyboard::isKeyPressed(sf::Keyboard::X);
     return keys;
-}
-
-// SFML aborts the whole process when it cannot reach an X server, so find
-// out first and say so in one line.
-bool displayReachable()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
 }
 
 void reportNoDisplay()
@@ -66,18 +48,6 @@ void startMusic(sf::Music& music)
         music.setLoop(true);
         music.play();
     }
-}
-
-// SFML 2.5 centres a new window vertically by the screen's width, which puts
-// the ground strip below the bottom of a landscape screen.
-void centre(sf::RenderWindow& window)
-{
-    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    const sf::Vector2u size = window.getSize();
-    const auto half = [](unsigned screen, unsigned window) {
-        return screen > window ? static_cast<int>(screen - window) / 2 : 0;
-    };
-    window.setPosition(sf::Vector2i(half(desktop.width, size.x), half(desktop.height, size.y)));
 }
 
 void loadAssets()

@@ -1,8 +1,10 @@
 // The yardstick for the game's pace: a plain SFML loop with the game's
-// window, its seven drawables made once from the same files, its step gate,
-// and nothing else. A step only scrolls the backdrop while Right is held. At
-// the end it prints how many steps it walked, so the pace tool can check its
-// own reading of the backdrop against the truth.
+// window, its seven drawables made once from the same files (beside every
+// other texture the game holds), its step gate, and nothing else. A step only scrolls the backdrop while Right is held.
+// At the end it prints how many steps it walked, so the pace tool can check its own reading of the backdrop against the
+// truth.
+
+#include "Desktop.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -14,9 +16,9 @@
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
-#include <X11/Xlib.h>
-
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,12 +38,16 @@ struct UnloadableFile : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-sf::Texture& loadTexture(sf::Texture& texture, const std::string& key)
+// Every texture the game's asset store holds, all of them loaded like the
+// store's, so both programs keep the same images in memory.
+std::map<std::string, sf::Texture> loadTextures()
 {
-    const std::string file = "res/textures/" + key + ".png";
-    if (!texture.loadFromFile(file))
-        throw UnloadableFile(file);
-    return texture;
+    std::map<std::string, sf::Texture> textures;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("res/textures")) {
+        if (!textures[entry.path().stem().string()].loadFromFile(entry.path().string()))
+            throw UnloadableFile(entry.path().string());
+    }
+    return textures;
 }
 
 int textureWidth(const sf::Texture& texture)
@@ -67,7 +73,7 @@ sf::Sprite repeated(sf::Texture& texture, int width, float x, float y)
 
 // Everything the game draws in a pass, where it stands during play.
 struct Scene {
-    sf::Texture backdropTexture, monsterTexture, finishTexture, heroTexture, bagTexture, groundTexture;
+    std::map<std::string, sf::Texture> textures = loadTextures();
     sf::Font font;
     sf::Sprite backdrop, monster, finish, hero, bag, ground;
     sf::Text status;
@@ -75,15 +81,15 @@ struct Scene {
 
     Scene()
     {
-        const auto groundHeight = static_cast<float>(loadTexture(groundTexture, "ground_tile").getSize().y);
+        sf::Texture& groundTexture = texture("ground_tile");
+        const auto groundHeight = static_cast<float>(groundTexture.getSize().y);
         ground = repeated(groundTexture, textureWidth(groundTexture) + windowSize, 0.f, groundBottom - groundHeight);
         backdropTop = backdropTopOverGround - groundHeight;
-        loadTexture(backdropTexture, "background");
-        backdrop = repeated(backdropTexture, 2 * textureWidth(backdropTexture), 0.f, backdropTop);
-        monster = sprite(loadTexture(monsterTexture, "monster"), 140.f, 520.f, 0.5f);
-        finish = sprite(loadTexture(finishTexture, "finish"), 560.f, 145.f);
-        hero = sprite(loadTexture(heroTexture, "tomblin"), 50.f, 399.f, 0.3f);
-        bag = sprite(loadTexture(bagTexture, "bag_0"), 38.f, 549.f, 0.3f);
+        backdrop = repeated(texture("background"), 2 * backdropWidth(), 0.f, backdropTop);
+        monster = sprite(texture("monster"), 140.f, 520.f, 0.5f);
+        finish = sprite(texture("finish"), 560.f, 145.f);
+        hero = sprite(texture("tomblin"), 50.f, 399.f, 0.3f);
+        bag = sprite(texture("bag_0"), 38.f, 549.f, 0.3f);
         if (!font.loadFromFile("res/fonts/quicksand.ttf"))
             throw UnloadableFile("res/fonts/quicksand.ttf");
         status.setFont(font);
@@ -92,36 +98,21 @@ struct Scene {
         status.setString("Sand: 97.2345%\nBag health: 96%\nTime: 12");
     }
 
+    sf::Texture& texture(const std::string& key)
+    {
+        const auto found = textures.find(key);
+        if (found == textures.end())
+            throw UnloadableFile("res/textures/" + key + ".png");
+        return found->second;
+    }
+
+    int backdropWidth() { return textureWidth(texture("background")); }
+
     std::vector<const sf::Drawable*> layers() const
     {
         return {&backdrop, &monster, &finish, &hero, &bag, &ground, &status};
     }
 };
-
-bool displayReachable()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
-
-bool closeRequested(const sf::Event& event)
-{
-    return event.type == sf::Event::Closed ||
-           (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
-}
-
-void centre(sf::RenderWindow& window)
-{
-    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
-    const sf::Vector2u size = window.getSize();
-    const auto half = [](unsigned screen, unsigned window) {
-        return screen > window ? static_cast<int>(screen - window) / 2 : 0;
-    };
-    window.setPosition(sf::Vector2i(half(desktop.width, size.x), half(desktop.height, size.y)));
-}
 
 } // namespace
 
@@ -147,7 +138,7 @@ int main()
     centre(window);
     window.setVerticalSyncEnabled(true);
 
-    const long backdropWidth = textureWidth(scene->backdropTexture);
+    const long backdropWidth = scene->backdropWidth();
     sf::Clock stepClock;
     long walked = 0;
     while (window.isOpen()) {

@@ -1,0 +1,30 @@
+#include "Desktop.h"
+
+#include <SFML/Window/VideoMode.hpp>
+
+#include <X11/Xlib.h>
+
+bool displayReachable()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+void centre(sf::RenderWindow& window)
+{
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    const sf::Vector2u size = window.getSize();
+    const auto half = [](unsigned screen, unsigned window) {
+        return screen > window ? static_cast<int>(screen - window) / 2 : 0;
+    };
+    window.setPosition(sf::Vector2i(half(desktop.width, size.x), half(desktop.height, size.y)));
+}
+
+bool closeRequested(const sf::Event& event)
+{
+    return event.type == sf::Event::Closed ||
+           (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape);
+}
