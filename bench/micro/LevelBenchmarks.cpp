@@ -25,20 +25,12 @@ void finishFrame(sf::RenderTexture& target)
     benchmark::DoNotOptimize(pixels.getPixelsPtr());
 }
 
-// The fixture textures, made as the game makes its own: before drawing, with
-// no context active.
-void loadLevel()
-{
-    leaveContextInactive();
-    level::loadAssets();
-}
-
 // Runs `body` once per iteration on a level that starts over after each
 // cycle; the restart is not part of the measurement.
 template <typename Body>
 void walkThroughCycles(benchmark::State& state, Body body)
 {
-    loadLevel();
+    level::loadAssets();
     WalkingLevel walk;
     for (auto _ : state) {
         if (walk.cycleEnded()) {
@@ -83,7 +75,7 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceFrame(benchmark::State& state)
 {
-    loadLevel();
+    level::loadAssets();
     sf::RenderTexture& target = offscreen();
     ReferenceScene scene(recordCycle(), AssetManager::getFonts("quicksand"));
     for (auto _ : state) {
