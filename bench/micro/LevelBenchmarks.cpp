@@ -3,6 +3,7 @@
 
 #include "AssetManager.h"
 #include "Game.h"
+#include "InTurn.h"
 #include "LevelAssets.h"
 #include "Offscreen.h"
 #include "ReferenceScene.h"
@@ -62,14 +63,28 @@ void BM_StatusString(benchmark::State& state)
 }
 BENCHMARK(BM_StatusString);
 
+void gameFrame(WalkingLevel& walk, sf::RenderTexture& target)
+{
+    walk.step();
+    walk.game().draw(target);
+    finishFrame(target);
+}
+
+void referenceFrame(ReferenceScene& scene, sf::RenderTexture& target)
+{
+    scene.drawNext(target);
+    finishFrame(target);
+}
+
+ReferenceScene makeReferenceScene()
+{
+    return ReferenceScene(recordCycle(), AssetManager::getFonts("quicksand"));
+}
+
 void BM_GameFrame(benchmark::State& state)
 {
     sf::RenderTexture& target = offscreen();
-    walkThroughCycles(state, [&target](WalkingLevel& walk) {
-        walk.step();
-        walk.game().draw(target);
-        finishFrame(target);
-    });
+    walkThroughCycles(state, [&target](WalkingLevel& walk) { gameFrame(walk, target); });
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
@@ -77,12 +92,29 @@ void BM_ReferenceFrame(benchmark::State& state)
 {
     level::loadAssets();
     sf::RenderTexture& target = offscreen();
-    ReferenceScene scene(recordCycle(), AssetManager::getFonts("quicksand"));
-    for (auto _ : state) {
-        scene.drawNext(target);
-        finishFrame(target);
-    }
+    ReferenceScene scene = makeReferenceScene();
+    for (auto _ : state)
+        referenceFrame(scene, target);
 }
 BENCHMARK(BM_ReferenceFrame)->Unit(benchmark::kMicrosecond);
+
+// The same two frames drawn in turn, for the ratio. The level's restart, once
+// in 400 frames and a few microseconds long, falls inside the game's time.
+void BM_FramesInTurn(benchmark::State& state)
+{
+    level::loadAssets();
+    sf::RenderTexture& target = offscreen();
+    ReferenceScene scene = makeReferenceScene();
+    WalkingLevel walk;
+    timeInTurn(
+        state,
+        [&] {
+            if (walk.cycleEnded())
+                walk.restart();
+            gameFrame(walk, target);
+        },
+        [&] { referenceFrame(scene, target); });
+}
+BENCHMARK(BM_FramesInTurn)->Unit(benchmark::kMicrosecond);
 
 } // namespace

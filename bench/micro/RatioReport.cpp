@@ -1,5 +1,8 @@
 #include "RatioReport.h"
 
+#include "InTurn.h"
+
+#include <functional>
 #include <iomanip>
 #include <ostream>
 
@@ -9,18 +12,31 @@ namespace {
 
 struct Ratio {
     const char* what;
-    const char* game;
-    const char* reference;
-    double limit;   // the ratio must stay at or below this
-    bool asPercent; // printed as a share of the reference
+    std::function<double(const RatioReporter&)> measure; // 0: not measured
+    double limit;                                        // the ratio must stay at or below this
+    bool asPercent;                                      // printed as a share of the reference
 };
+
+double inTurn(const RatioReporter& results, const char* benchmark)
+{
+    return results.counter(benchmark, inTurnRatio);
+}
+
+double timeRatio(const RatioReporter& results, const char* game, const char* reference)
+{
+    const double referenceSeconds = results.seconds(reference);
+    return referenceSeconds > 0 ? results.seconds(game) / referenceSeconds : 0;
+}
 
 // A step may run every 12 ms, so it must stay a small part of what drawing
 // one frame costs.
 const Ratio ratios[] = {
-    {"frame: step + draw + read-back / reference draw", "BM_GameFrame", "BM_ReferenceFrame", 1.05, false},
-    {"start-up: asset store / plain loads", "BM_GameStartup", "BM_ReferenceStartup", 1.05, false},
-    {"one step / reference frame draw", "BM_Step", "BM_ReferenceFrame", 0.01, true},
+    {"frame: step + draw + read-back / reference draw",
+     [](const RatioReporter& r) { return inTurn(r, "BM_FramesInTurn"); }, 1.05, false},
+    {"start-up: asset store / plain loads", [](const RatioReporter& r) { return inTurn(r, "BM_StartupsInTurn"); }, 1.05,
+     false},
+    {"one step / reference frame draw",
+     [](const RatioReporter& r) { return timeRatio(r, "BM_Step", "BM_ReferenceFrame"); }, 0.01, true},
 };
 
 // Colours only for a person at a terminal, not in a saved report.
@@ -43,37 +59,51 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             failed = true;
             continue;
         }
-        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        Figures figures;
+        figures.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const auto& [name, counter] : run.counters)
+            figures.counters[name] = counter.value;
         const std::string& name = run.run_name.function_name;
-        if (run.run_type == Run::RT_Aggregate) {
-            if (run.aggregate_name == "median")
-                medians[name] = seconds;
-        } else {
-            singles[name] = seconds;
-        }
+        if (run.run_type != Run::RT_Aggregate)
+            singles[name] = figures;
+        else if (run.aggregate_name == "median")
+            medians[name] = figures;
     }
+}
+
+const RatioReporter::Figures* RatioReporter::figures(const std::string& benchmark) const
+{
+    if (const auto median = medians.find(benchmark); median != medians.end())
+        return &median->second;
+    const auto single = singles.find(benchmark);
+    return single == singles.end() ? nullptr : &single->second;
 }
 
 double RatioReporter::seconds(const std::string& benchmark) const
 {
-    if (const auto median = medians.find(benchmark); median != medians.end())
-        return median->second;
-    const auto single = singles.find(benchmark);
-    return single == singles.end() ? 0.0 : single->second;
+    const Figures* found = figures(benchmark);
+    return found == nullptr ? 0.0 : found->seconds;
+}
+
+double RatioReporter::counter(const std::string& benchmark, const std::string& name) const
+{
+    const Figures* found = figures(benchmark);
+    if (found == nullptr)
+        return 0.0;
+    const auto value = found->counters.find(name);
+    return value == found->counters.end() ? 0.0 : value->second;
 }
 
 void printRatios(const RatioReporter& results, std::ostream& out)
 {
     out << "\ngame / reference, wall time per iteration, from this run:\n";
     for (const Ratio& ratio : ratios) {
-        const double game = results.seconds(ratio.game);
-        const double reference = results.seconds(ratio.reference);
+        const double value = ratio.measure(results);
         out << "  " << std::left << std::setw(50) << ratio.what << std::right;
-        if (game <= 0 || reference <= 0) {
-            out << "not measured (" << ratio.game << " or " << ratio.reference << " did not run)\n";
+        if (value <= 0) {
+            out << "not measured (its benchmarks did not run)\n";
             continue;
         }
-        const double value = game / reference;
         const bool met = value <= ratio.limit;
         if (ratio.asPercent)
             out << std::fixed << std::setprecision(3) << std::setw(8) << value * 100 << " %   target < "

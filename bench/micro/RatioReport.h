@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// The console report, plus each benchmark's wall time per iteration kept
-// for the ratios: the median of the repetitions when there are several.
+// The console report, plus each benchmark's wall time per iteration and its
+// counters kept for the ratios: the medians of the repetitions when there
+// are several.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter();
@@ -16,13 +17,21 @@ public:
 
     // Seconds per iteration of `benchmark`; 0 when it did not run.
     double seconds(const std::string& benchmark) const;
+    // The counter `name` of `benchmark`; 0 when it did not run.
+    double counter(const std::string& benchmark, const std::string& name) const;
     // Whether a benchmark stopped with an error.
     bool anyFailed() const { return failed; }
 
 private:
     bool failed = false;
-    std::map<std::string, double> medians;
-    std::map<std::string, double> singles;
+    struct Figures {
+        double seconds = 0;
+        std::map<std::string, double> counters;
+    };
+    // Medians, where there were repetitions, stand above single runs.
+    std::map<std::string, Figures> medians;
+    std::map<std::string, Figures> singles;
+    const Figures* figures(const std::string& benchmark) const;
 };
 
 // Prints each game figure as a ratio to its reference from the same run,

@@ -2,6 +2,7 @@
 // same files with plain SFML calls.
 
 #include "AssetManager.h"
+#include "InTurn.h"
 #include "Offscreen.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -45,33 +46,76 @@ void loadEach(const std::vector<std::string>& files, benchmark::State& state)
     }
 }
 
-// Each run empties the store first, so every load creates its assets anew,
-// as the reference's do.
-void BM_GameStartup(benchmark::State& state)
+// Both sides load in the state the game's own start-up is in, after its
+// first texture and sound: a graphics resource keeps SFML's shared context
+// alive, none is active on this thread, and a sound buffer keeps OpenAL's
+// device open. Otherwise the side that frees the last buffer would pay for
+// closing and reopening the device, several milliseconds, on every load.
+void prepareLoads()
 {
     leaveContextInactive();
-    for (auto _ : state) {
-        emptyStore();
-        AssetManager::addTextures(resources / "textures");
-        AssetManager::addFonts(resources / "fonts");
-        AssetManager::addSounds(resources / "audio" / "sounds");
+    static const sf::SoundBuffer keepsTheAudioDeviceOpen;
+}
+
+// Empties the store first, so every load creates its assets anew, as the
+// reference's do.
+void gameStartup()
+{
+    emptyStore();
+    AssetManager::addTextures(resources / "textures");
+    AssetManager::addFonts(resources / "fonts");
+    AssetManager::addSounds(resources / "audio" / "sounds");
+}
+
+// The same files, listed once beforehand, loaded with plain SFML calls.
+class ReferenceStartup {
+public:
+    explicit ReferenceStartup(benchmark::State& state)
+        : state(state), textures(filesIn(resources / "textures")), fonts(filesIn(resources / "fonts")),
+          sounds(filesIn(resources / "audio" / "sounds"))
+    {
     }
+
+    void operator()()
+    {
+        loadEach<sf::Texture>(textures, state);
+        loadEach<sf::Font>(fonts, state);
+        loadEach<sf::SoundBuffer>(sounds, state);
+    }
+
+private:
+    benchmark::State& state;
+    std::vector<std::string> textures;
+    std::vector<std::string> fonts;
+    std::vector<std::string> sounds;
+};
+
+void BM_GameStartup(benchmark::State& state)
+{
+    prepareLoads();
+    for (auto _ : state)
+        gameStartup();
     emptyStore();
 }
 BENCHMARK(BM_GameStartup)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceStartup(benchmark::State& state)
 {
-    const std::vector<std::string> textures = filesIn(resources / "textures");
-    const std::vector<std::string> fonts = filesIn(resources / "fonts");
-    const std::vector<std::string> sounds = filesIn(resources / "audio" / "sounds");
-    leaveContextInactive();
-    for (auto _ : state) {
-        loadEach<sf::Texture>(textures, state);
-        loadEach<sf::Font>(fonts, state);
-        loadEach<sf::SoundBuffer>(sounds, state);
-    }
+    ReferenceStartup load(state);
+    prepareLoads();
+    for (auto _ : state)
+        load();
 }
 BENCHMARK(BM_ReferenceStartup)->Unit(benchmark::kMillisecond);
+
+// Both loads in turn, for the ratio.
+void BM_StartupsInTurn(benchmark::State& state)
+{
+    ReferenceStartup load(state);
+    prepareLoads();
+    timeInTurn(state, gameStartup, load);
+    emptyStore();
+}
+BENCHMARK(BM_StartupsInTurn)->Unit(benchmark::kMillisecond);
 
 } // namespace
