@@ -4,9 +4,8 @@
 // (--benchmark_filter=..., --benchmark_repetitions=...) come after these
 // defaults and win over them.
 
+#include "Desktop.h"
 #include "RatioReport.h"
-
-#include <X11/Xlib.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +15,6 @@
 #include <malloc.h>
 
 namespace {
-
-// Render textures need an X server; SFML would abort without one.
-bool displayReachable()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
 
 // Every frame's read-back is a new 2.5 MB image, and so is every decoded
 // texture at start-up. Left to itself, the allocator gives such blocks fresh
