@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install step: res/fonts/quicksand.ttf becomes a link to the Quicksand
 # Regular face of Debian's fonts-quicksand instead of a copy. When the prefix
 # is the one that holds the system font (the package's /usr), the link is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, then measures the game against plain-SFML references:
 # first the Google Benchmark suite (a step, the status line, a drawn frame,
 # the start-up), then the pace of the real window with Right held, a minute

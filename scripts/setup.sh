@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Korvandi needs on Debian 12, places the font and builds.
 #   scripts/setup.sh play   packages to build and run the game
 #   scripts/setup.sh test   those plus what the test suites use

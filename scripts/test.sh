@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up and runs every test suite: all of them on the normal
 # build, then the unit and end-to-end tests again on a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on the current X display or, when there is none, on a
 # private Xvfb. -noreset keeps Xvfb from resetting between clients, which
 # otherwise makes about every other connection fail.

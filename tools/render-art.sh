@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders every SVG master in art/ to a PNG texture named after it:
 # art/<key>.svg -> <outdir>/<key>.png, at the size the SVG itself gives.
 #

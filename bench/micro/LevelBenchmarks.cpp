@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What one simulation step, the status line and one drawn frame of the level
 // cost, on textures of the real art's sizes.
 

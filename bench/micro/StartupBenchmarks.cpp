@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Filling the asset store from the real resource tree, against loading the
 // same files with plain SFML calls.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The game's costs against plain-SFML references, measured in one run and
 // printed as ratios. Without arguments every benchmark runs nine times in
 // random order and the ratios use the medians; Google Benchmark's own flags

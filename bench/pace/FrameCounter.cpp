@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Preloaded into a program to count the frames it shows without touching
 // its code: SFML shows every frame through glXSwapBuffers, which it imports
 // from libGL, so a definition here comes first and forwards to the real one.

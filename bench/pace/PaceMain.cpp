@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Plays the game and the plain-SFML reference in turn, each in its own X
 // server with Right held, and compares how many simulation steps per second
 // they make in the real window, read off the scrolling backdrop.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The yardstick for the game's pace: a plain SFML loop with the game's
 // window, its seven drawables made once from the same files (beside every
 // other texture the game holds), its step gate, and nothing else. A step only scrolls the backdrop while Right is held.

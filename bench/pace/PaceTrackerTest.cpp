@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reading the pace rests on: the scroll found in a capture of a few rows
 // must be the one the backdrop was drawn at, to the pixel, and successive
 // readings must unwrap across the texture's seam.

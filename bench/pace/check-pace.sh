@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the pace tool briefly and checks that it measured both programs and
 # that neither stepped faster than the game's gate allows: a step needs more
 # than 11 whole milliseconds, so 1000/12 = 83.3 steps a second at the most.

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the committed textures in res/textures are what the SVG masters
 # in art/ render to, and that each texture has the size and transparency the
 # game draws it with. Every problem is reported on one line naming the file;

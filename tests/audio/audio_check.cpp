@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvandi-audio-check: checks the committed audio files for faults a player
 // would hear or the loader would trip on.
 //

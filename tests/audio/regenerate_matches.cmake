@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the audio afresh into OUT with SYNTH and fails unless the result is
 # byte for byte the committed REF tree (res/audio): same files, same bytes.
 #   cmake -DSYNTH=... -DOUT=... -DREF=... -P regenerate_matches.cmake

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Damaged, missing and oddly named resources, and no X display to open a
 // window on. One row per damaged tree, each run on the real game: either it
 // refuses with exit code 1, or it plays the level (its first step drawn) and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The finish post stands at world x 2000 and scrolls with the level.
 
 #include "Level.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hero under the player's keys: walking scrolls the level while the
 // hero keeps its place on screen, Z jumps, X attacks.
 

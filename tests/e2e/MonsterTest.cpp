@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The monster waits at world x 1000, chases the bag once it is within
 // 500 px, punches it, and goes after five of the hero's hits.
 

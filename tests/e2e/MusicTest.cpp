@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The level's music, recorded through OpenAL Soft's wave-file driver.
 
 #include "Level.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The game on the project's own res tree: the real art, font and music.
 // Positions are checked where the art allows it exactly (the ground strip,
 // the backdrop and the finish post are drawn at scale 1, so their opaque

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The first frames of the level: window, scenery, the hero's landing spot
 // and the order in which the layers cover each other.
 

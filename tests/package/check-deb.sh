@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-deb.sh BUILD_DIR        (as root, on a machine it may change)
 # Makes the .deb with CPack from the built BUILD_DIR, installs it with
 # apt-get, starts /usr/games/korvandi from / under Xvfb (the window must come

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-launcher.sh BUILD_DIR
 # Installs into a staging prefix, moves the whole tree to a path with a space
 # in it, puts a stand-in in place of the game binary that prints its working

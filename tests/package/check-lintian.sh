@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-lintian.sh BUILD_DIR
 # Makes the .deb with CPack into a scratch folder, checks the control fields
 # and contents the package promises, and runs lintian on it: any lintian

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-staged.sh BUILD_DIR
 # Installs into a staging prefix and checks the tree a Linux desktop expects,
 # then starts the staged launcher from / under Xvfb: the window must come up

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: play-and-quit.sh LAUNCHER
 # Starts LAUNCHER from / (so nothing is found through the caller's working
 # directory) on an Xvfb screen of its own, waits for the "Korvandi" window,

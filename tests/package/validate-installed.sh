@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: validate-installed.sh BUILD_DIR desktop|appstream
 # Installs into a staging prefix and validates what would be shipped:
 #   desktop    desktop-file-validate on the menu entry; its warnings and its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Arithmetic that gives the same bits on every run and every IEEE-754 machine:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // korvandi-synth: writes Korvandi's music and sound effects from the score
 // and the voices in this folder, the same bytes on every run.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: CC-BY-SA-4.0
+
 #include "score.h"
 
 #include <sstream>
