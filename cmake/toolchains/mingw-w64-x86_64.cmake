@@ -1,0 +1,24 @@
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# 64-bit Windows from Debian's MinGW-w64, the variant with POSIX threads:
+# std::thread and std::mutex, which SFML and OpenAL Soft use, need it.
+# KORVANDI_WINDOWS_PREFIX names the prefix scripts/windows/build-deps.sh
+# installs the libraries into; packages are looked up there and in the
+# compiler's own tree, never in the build machine's /usr.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(korvandi_triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${korvandi_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${korvandi_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${korvandi_triple}-windres)
+
+# try_compile projects read this file again; they need the prefix too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KORVANDI_WINDOWS_PREFIX)
+set(CMAKE_FIND_ROOT_PATH /usr/${korvandi_triple} ${KORVANDI_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

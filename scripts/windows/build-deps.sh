@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Installs Debian's MinGW-w64, Wine and NSIS, then cross-builds for 64-bit
+# Windows what the game links against, from Debian 12's own source packages:
+# libogg, libvorbis, libFLAC, FreeType, OpenAL Soft, GoogleTest and SFML.
+#   scripts/windows/build-deps.sh            builds what is missing
+#   scripts/windows/build-deps.sh --prefix   prints the prefix and nothing else
+# Everything lands in a cache outside the clone, KORVANDI_WINDOWS_CACHE or
+# ~/.cache/korvandi/mingw-w64. A library is built once per Debian source
+# version (a stamp records it); when one is rebuilt, those after it are too,
+# as they link against it.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cache="${KORVANDI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvandi/mingw-w64}"
+prefix="$cache/prefix"
+toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
+
+if [ "${1:-}" = --prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "build-deps.sh: need root or sudo to install packages" >&2; exit 1; }
+  as_root=(sudo)
+fi
+# Other scripts may be installing at the same moment; wait for their lock.
+apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200)
+
+# apt-get source needs a deb-src entry; Debian's image has only deb lines.
+# Ours repeats every deb stanza of Debian's sources as deb-src.
+debian=/etc/apt/sources.list.d/debian.sources
+sources=/etc/apt/sources.list.d/korvandi-deb-src.sources
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  [ -f "$debian" ] || { echo "build-deps.sh: no $debian to take the archive from" >&2; exit 1; }
+  awk '/^Types:/ { if (n++) print ""; print "Types: deb-src" }
+       /^(URIs|Suites|Components|Signed-By):/ { print }' "$debian" | "${as_root[@]}" tee "$sources" >/dev/null
+  "${apt_get[@]}" update
+fi
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  dpkg-dev cmake make pkg-config wine64 nsis icoutils librsvg2-bin imagemagick zip unzip xvfb xauth xdotool
+  fonts-quicksand x11-utils)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
+fi
+
+# pkg-config must not hand the cross build the host's Linux libraries.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=""
+mkdir -p "$cache/stamps" "$cache/logs"
+
+# The version apt-get source fetches, read off the name of its .dsc (which
+# leaves out an epoch).
+source_version() {
+  apt-get source --only-source --print-uris "$1" 2>/dev/null |
+    sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n 1
+}
+
+rebuild_rest=no
+# build_library NAME SOURCE-PACKAGE [CMAKE-OPTION...]
+build_library() {
+  local name="$1" package="$2"
+  shift 2
+  local version
+  version="$(source_version "$package")"
+  [ -n "$version" ] || { echo "build-deps.sh: no source package '$package' in the archive" >&2; exit 1; }
+  local stamp="$cache/stamps/$name-${version//:/_}"
+  if [ -f "$stamp" ] && [ "$rebuild_rest" = no ]; then
+    return
+  fi
+  rebuild_rest=yes
+  echo "Building $name $version for Windows (log: $cache/logs/$name.log)"
+  local work="$cache/src/$name" build="$cache/build/$name"
+  rm -rf "$work" "$build"
+  mkdir -p "$work"
+  local started=$SECONDS
+  (cd "$work" && apt-get source --only-source "$package") >"$cache/logs/$name.log" 2>&1 &&
+    cmake -S "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" -B "$build" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVANDI_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >>"$cache/logs/$name.log" 2>&1 &&
+    nice -n 10 cmake --build "$build" -j2 >>"$cache/logs/$name.log" 2>&1 &&
+    cmake --install "$build" >>"$cache/logs/$name.log" 2>&1 || {
+    echo "build-deps.sh: building $name failed; the end of $cache/logs/$name.log:" >&2
+    tail -n 20 "$cache/logs/$name.log" >&2
+    exit 1
+  }
+  rm -f "$cache/stamps/$name-"*
+  touch "$stamp"
+  echo "  $name took $((SECONDS - started)) s"
+  rm -rf "$work" "$build"
+}
+
+# SFML links the codecs in statically (it declares FLAC__NO_DLL), so they
+# add no DLLs of their own; FreeType, OpenAL Soft and SFML are DLLs.
+build_library ogg libogg -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
+build_library vorbis libvorbis -DBUILD_SHARED_LIBS=OFF
+build_library flac flac -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+  -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
+build_library freetype freetype -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+build_library googletest googletest -DBUILD_SHARED_LIBS=OFF
+build_library openal openal-soft -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF \
+  -DALSOFT_TESTS=OFF
+build_library sfml libsfml -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \
+  -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOCS=OFF
