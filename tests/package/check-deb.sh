@@ -69,7 +69,7 @@ font=/usr/share/games/korvandi/res/fonts/quicksand.ttf
     fail "$font does not lead to fonts-quicksand's Quicksand Regular"
 
 echo "== start /usr/games/korvandi from /"
-"$here/play-and-quit.sh" /usr/games/korvandi || fail "the installed game did not start and quit cleanly"
+"$here/play-and-quit.sh" /usr/games/korvandi /usr/share/applications/io.github.korvandi.Korvandi.desktop || fail "the installed game did not start and quit cleanly"
 
 echo "== apt-get remove"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q korvandi

@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-lintian.sh BUILD_DIR
 # Makes the .deb with CPack into a scratch folder, checks the control fields
-# and contents the package promises, and runs lintian on it: any lintian
-# error fails (warnings and infos are shown).
+# and contents the package promises, and runs lintian on it: any error or
+# warning fails, and so does any tag on the copyright file, at any level
+# (the others are shown).
 set -eu
 build=$1
 tmp=$(mktemp -d)
@@ -58,9 +59,10 @@ fontlink=$(readlink "$tmp/unpacked/usr/share/games/korvandi/res/fonts/quicksand.
     fail "the packaged font link points to '$fontlink'"
 
 status=0
-lintian --display-info --fail-on error "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+lintian --display-info --pedantic --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$tmp/lintian.log" || true
-[ "$status" -eq 0 ] || fail "lintian reports errors (exit $status)"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit $status)"
+! grep -q -e ' copyright-' -e 'dep5-' "$tmp/lintian.log" || fail "lintian finds fault with the copyright file"
 
 [ "$failures" -eq 0 ] || { echo "$failures package check(s) failed"; exit 1; }
 echo "ok: package fields, contents and lintian"

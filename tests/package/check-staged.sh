@@ -81,4 +81,4 @@ stray=$(find "$data" -name '*.desktop' -o -name '*.metainfo.xml' -o -path '*/ico
 [ "$failures" -eq 0 ] || { echo "$failures layout check(s) failed"; exit 1; }
 echo "ok: staged layout"
 
-"$here/play-and-quit.sh" "$prefix/games/korvandi"
+"$here/play-and-quit.sh" "$prefix/games/korvandi" "$desktop"

@@ -1,16 +1,20 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: play-and-quit.sh LAUNCHER
+# Usage: play-and-quit.sh LAUNCHER [DESKTOP_ENTRY]
 # Starts LAUNCHER from / (so nothing is found through the caller's working
 # directory) on an Xvfb screen of its own, waits for the "Korvandi" window,
 # lets the game run a while, presses Escape and expects exit status 0 soon.
+# With DESKTOP_ENTRY, the window's class (the second string of its WM_CLASS,
+# which SFML takes from the window's title) must be the entry's
+# StartupWMClass, by which a dock matches the window to the entry's icon.
 set -eu
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "play-and-quit: $tool is missing" >&2; exit 1; }
 done
 launcher=$1
+entry=${2:-}
 export ALSOFT_DRIVERS=null
 tmp=$(mktemp -d)
 pid=
@@ -61,6 +65,16 @@ while [ -z "$wid" ]; do
     tries=$((tries + 1))
     wid=$(xdotool search --name '^Korvandi$' 2>/dev/null | head -n 1) || true
 done
+
+if [ -n "$entry" ]; then
+    expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [ -n "$expected" ] || fail "$entry has no StartupWMClass"
+    wm_class=$(xprop -id "$wid" WM_CLASS)
+    class=$(echo "$wm_class" | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+    [ "$class" = "$expected" ] ||
+        fail "the window's class is '$class' ($wm_class), the menu entry's StartupWMClass '$expected'"
+    echo "play-and-quit: the window's class is the menu entry's StartupWMClass, $class"
+fi
 
 # A missing asset ends the game soon after the window opens: give it time.
 sleep 2
