@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-play}"
 
-play_packages=(build-essential cmake pkg-config libsfml-dev fonts-quicksand)
+play_packages=(build-essential cmake pkg-config libsfml-dev zlib1g-dev fonts-quicksand)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev
   desktop-file-utils appstream lintian dpkg-dev clang-format)
 

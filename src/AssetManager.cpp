@@ -31,17 +31,17 @@ namespace {
 // asset, or the empty string.
 std::string refusal(const sf::Texture&, const fs::path& file)
 {
-    return resource::imageTooLarge(file, sf::Texture::getMaximumSize());
+    return resource::textureRefusal(file, sf::Texture::getMaximumSize());
 }
 
-std::string refusal(const sf::Font&, const fs::path&)
+std::string refusal(const sf::Font&, const fs::path& file)
 {
-    return "";
+    return resource::fontRefusal(file);
 }
 
 std::string refusal(const sf::SoundBuffer&, const fs::path& file)
 {
-    return resource::brokenWave(file);
+    return resource::soundRefusal(file);
 }
 
 template <typename Asset>

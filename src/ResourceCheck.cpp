@@ -3,10 +3,17 @@
 
 #include "ResourceCheck.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
+
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +31,13 @@ std::vector<unsigned char> readStart(const fs::path& file, std::size_t count)
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
+}
+
+std::uintmax_t fileSize(const fs::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : size;
 }
 
 std::uint32_t bigEndian(const std::vector<unsigned char>& b, std::size_t at, int bytes)
@@ -80,6 +94,367 @@ std::uint32_t magnitude(std::uint32_t twosComplement)
     return value < 0 ? 0u - twosComplement : twosComplement;
 }
 
+std::optional<sf::Vector2u> bmpSize(const std::vector<unsigned char>& b)
+{
+    if (b.size() < 26)
+        return std::nullopt;
+    if (littleEndian(b, 14, 4) == 12)
+        return sf::Vector2u(littleEndian(b, 18, 2), littleEndian(b, 20, 2));
+    return sf::Vector2u(magnitude(littleEndian(b, 18, 4)), magnitude(littleEndian(b, 22, 4)));
+}
+
+// PGM and PPM: the width, height and largest value follow the signature as
+// decimal numbers between blanks and comments. A number too long for the
+// decoder's int is taken as the largest it can be, which no check passes.
+std::optional<sf::Vector2u> pnmSize(const std::vector<unsigned char>& b)
+{
+    std::size_t at = 2;
+    auto skipBlanks = [&] {
+        while (at < b.size() && (std::isspace(b[at]) || b[at] == '#')) {
+            if (b[at] == '#') {
+                while (at < b.size() && b[at] != '\n' && b[at] != '\r')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+    };
+    auto number = [&] {
+        std::uint64_t value = 0;
+        while (at < b.size() && std::isdigit(b[at])) {
+            value = std::min<std::uint64_t>(value * 10 + (b[at] - '0'), UINT32_MAX);
+            ++at;
+        }
+        return static_cast<std::uint32_t>(value);
+    };
+    skipBlanks();
+    const std::uint32_t width = number();
+    skipBlanks();
+    const std::uint32_t height = number();
+    if (at >= b.size())
+        return std::nullopt;
+    return sf::Vector2u(width, height);
+}
+
+// Radiance HDR: text lines up to an empty one, then "-Y <height> +X <width>",
+// read with strtol and cut to int as the decoder does; what the decoder
+// would refuse for a sign counts as the largest size.
+std::optional<sf::Vector2u> hdrSize(const std::vector<unsigned char>& b)
+{
+    const std::string text(b.begin(), b.end());
+    std::size_t at = text.find("\n\n");
+    if (at == std::string::npos)
+        return std::nullopt;
+    at += 2;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+        return std::nullopt;
+    const std::string line = text.substr(at, end - at);
+    if (line.compare(0, 3, "-Y ") != 0)
+        return std::nullopt;
+    char* rest = nullptr;
+    const int height = static_cast<int>(std::strtol(line.c_str() + 3, &rest, 10));
+    while (*rest == ' ')
+        ++rest;
+    if (std::strncmp(rest, "+X ", 3) != 0)
+        return std::nullopt;
+    const int width = static_cast<int>(std::strtol(rest + 3, nullptr, 10));
+    auto side = [](int value) { return value < 0 ? UINT32_MAX : static_cast<std::uint32_t>(value); };
+    return sf::Vector2u(side(width), side(height));
+}
+
+// TGA has no signature; the decoder takes a file for one when these header
+// fields hold values it knows, after every other format has declined.
+std::optional<sf::Vector2u> tgaSize(const std::vector<unsigned char>& b)
+{
+    if (b.size() < 17)
+        return std::nullopt;
+    const unsigned colourMap = b[1];
+    const unsigned type = b[2];
+    const unsigned bits = b[16];
+    const auto oneOf = [](unsigned value, std::initializer_list<unsigned> known) {
+        return std::find(known.begin(), known.end(), value) != known.end();
+    };
+    if (colourMap > 1 || !oneOf(bits, {8, 15, 16, 24, 32}))
+        return std::nullopt;
+    if (colourMap == 1 && (!oneOf(type, {1, 9}) || !oneOf(b[7], {8, 15, 16, 24, 32}) || !oneOf(bits, {8, 16})))
+        return std::nullopt;
+    if (colourMap == 0 && !oneOf(type, {2, 3, 10, 11}))
+        return std::nullopt;
+    const std::uint32_t width = littleEndian(b, 12, 2);
+    const std::uint32_t height = littleEndian(b, 14, 2);
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    return sf::Vector2u(width, height);
+}
+
+// The compressed pixels of a PNG must end inside its file. SFML's decoder
+// reads zeros past the end of the data, and from a deflate stream that
+// does not end there it can make output forever: a PNG of a few KiB,
+// damaged in its IDAT data, took minutes and gigabytes before failing.
+// The check inflates the data into a scratch buffer with zlib and asks
+// only that the stream be well formed and end; the pixels are not kept.
+std::string pngDataRunsOut(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> header(8);
+    if (!in.read(reinterpret_cast<char*>(header.data()), 8) || !startsWith(header, 0, "\x89PNG\r\n\x1a\n"))
+        return "";
+
+    // The decoder gathers every IDAT chunk up to IEND; an Apple "CgBI"
+    // chunk means the data has no zlib header.
+    const std::uintmax_t size = fileSize(file);
+    std::vector<unsigned char> data;
+    bool apple = false;
+    std::vector<unsigned char> chunk(8);
+    while (in.read(reinterpret_cast<char*>(chunk.data()), 8)) {
+        const std::uint32_t length = bigEndian(chunk, 0, 4);
+        if (startsWith(chunk, 4, "IEND"))
+            break;
+        if (startsWith(chunk, 4, "CgBI"))
+            apple = true;
+        if (startsWith(chunk, 4, "IDAT")) {
+            // The decoder sets aside what a chunk claims before reading it.
+            if (length > size - static_cast<std::uintmax_t>(in.tellg()))
+                return "PNG image data is cut short";
+            const std::size_t at = data.size();
+            data.resize(at + length);
+            in.read(reinterpret_cast<char*>(data.data() + at), static_cast<std::streamsize>(length));
+            in.seekg(4, std::ios::cur);
+        } else {
+            in.seekg(static_cast<std::streamoff>(length) + 4, std::ios::cur);
+        }
+    }
+    const std::size_t skip = apple ? 0 : 2;
+    if (data.size() <= skip)
+        return "";
+
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return "";
+    stream.next_in = data.data() + skip;
+    stream.avail_in = static_cast<uInt>(data.size() - skip);
+    std::array<unsigned char, 64 * 1024> scratch;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = scratch.data();
+        stream.avail_out = scratch.size();
+        status = inflate(&stream, Z_NO_FLUSH);
+    }
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END)
+        return "";
+    // Out of input before the end: zlib says so with Z_BUF_ERROR.
+    return status == Z_BUF_ERROR ? "PNG image data is cut short" : "PNG image data is damaged";
+}
+
+// Sample rates beyond the highest any recording uses: sf::Music sets
+// aside a second of samples at the rate a header claims, up to gigabytes.
+constexpr std::uint32_t highestSampleRate = 384000;
+// OpenAL, and so SFML, plays at most 7.1 sound.
+constexpr std::uint32_t mostChannels = 8;
+
+struct WaveHeader {
+    // Why SFML must not open the file, or empty; for other formats empty.
+    std::string problem;
+    // Where the samples start and where the header says they end; zero
+    // when the walk found no data chunk.
+    std::uint64_t dataStart = 0;
+    std::uint64_t dataEnd = 0;
+    std::uint64_t fileSize = 0;
+};
+
+// Walks a RIFF/WAVE file's chunks the way SFML's reader does: each chunk
+// skipped by the size it states, with no padding byte after an odd one
+// (SFML reads the next chunk from there, so the check must too).
+WaveHeader readWave(const fs::path& file)
+{
+    WaveHeader wave;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> riff(12);
+    if (!in.read(reinterpret_cast<char*>(riff.data()), 12) || !startsWith(riff, 0, "RIFF") ||
+        !startsWith(riff, 8, "WAVE"))
+        return wave;
+    wave.fileSize = fileSize(file);
+
+    bool formatSeen = false;
+    unsigned bytesPerSample = 0;
+    std::vector<unsigned char> chunk(8);
+    while (in.read(reinterpret_cast<char*>(chunk.data()), 8)) {
+        const std::uint32_t size = littleEndian(chunk, 4, 4);
+        const std::streamoff start = in.tellg();
+        if (startsWith(chunk, 0, "data")) {
+            if (!formatSeen) {
+                wave.problem = "WAVE data comes before its format";
+                return wave;
+            }
+            wave.dataStart = static_cast<std::uint64_t>(start);
+            wave.dataEnd = wave.dataStart + size / bytesPerSample * bytesPerSample;
+            return wave;
+        }
+        if (startsWith(chunk, 0, "fmt ")) {
+            std::vector<unsigned char> format(16);
+            if (size < 16 || !in.read(reinterpret_cast<char*>(format.data()), 16)) {
+                wave.problem = "WAVE format chunk is too short";
+                return wave;
+            }
+            const std::uint32_t channels = littleEndian(format, 2, 2);
+            const std::uint32_t rate = littleEndian(format, 4, 4);
+            if (channels == 0 || rate == 0 || littleEndian(format, 12, 2) == 0) {
+                wave.problem = "WAVE format has no channels, rate or block alignment";
+                return wave;
+            }
+            if (channels > mostChannels || rate > highestSampleRate) {
+                wave.problem = "WAVE format claims " + std::to_string(channels) + " channels at " +
+                               std::to_string(rate) + " Hz; SFML plays at most " + std::to_string(mostChannels) +
+                               " channels at up to " + std::to_string(highestSampleRate) + " Hz";
+                return wave;
+            }
+            formatSeen = true;
+            // SFML refuses other sample sizes when it opens the file.
+            bytesPerSample = std::max(1u, littleEndian(format, 14, 2) / 8);
+        }
+        in.seekg(start + static_cast<std::streamoff>(size));
+    }
+    if (!formatSeen)
+        wave.problem = "WAVE file has no format chunk";
+    return wave;
+}
+
+// SFML's JPEG decoder copies each Huffman table's values into an array of
+// 256 without checking how many the table claims: up to 4080 bytes the
+// file chooses are written over the decoder's own state. Every table of
+// every DHT segment, up to the end of the file, must hold at most 256, and
+// a DC table's values must be bit counts the decoder can handle.
+std::string jpegTableOverflows(const fs::path& file)
+{
+    const std::vector<unsigned char> b = readStart(file, static_cast<std::size_t>(fileSize(file)));
+    if (b.size() < 3 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF)
+        return "";
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        // Between segments the decoder passes over stray bytes.
+        if (b[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned marker = b[at + 1];
+        at += 2;
+        if (marker == 0xFF) {
+            --at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            return "";
+        const std::size_t length = bigEndian(b, at, 2);
+        if (marker == 0xC4) {
+            // Read as the decoder reads: table after table while the
+            // segment's length lasts, each a class byte, 16 counts, values.
+            long left = static_cast<long>(length) - 2;
+            std::size_t table = at + 2;
+            while (left > 0 && table + 17 <= b.size()) {
+                unsigned count = 0;
+                for (std::size_t i = 1; i <= 16; ++i)
+                    count += b[table + i];
+                if (count > 256)
+                    return "JPEG Huffman table claims " + std::to_string(count) + " codes (at most 256)";
+                // A DC value is the bit count of the next difference; the
+                // decoder's masks stop at 15, and it reads past them.
+                const bool dc = b[table] >> 4 == 0;
+                for (std::size_t i = table + 17; dc && i < std::min(b.size(), table + 17 + count); ++i) {
+                    if (b[i] > 15)
+                        return "JPEG Huffman table gives a DC difference of " + std::to_string(b[i]) +
+                               " bits (at most 15)";
+                }
+                left -= 17 + static_cast<long>(count);
+                table += 17 + count;
+            }
+        }
+        at += length;
+        if (marker == 0xDA) {
+            // Entropy-coded data up to the next marker that is not a
+            // stuffed zero or a restart.
+            while (at + 1 < b.size() &&
+                   !(b[at] == 0xFF && b[at + 1] != 0 && b[at + 1] != 0xFF && (b[at + 1] < 0xD0 || b[at + 1] > 0xD7)))
+                ++at;
+        }
+    }
+    return "";
+}
+
+struct ImageClaim {
+    sf::Vector2u size;
+    // What the decoder holds per pixel at its peak: the image as 8-bit
+    // RGBA, plus for HDR the three floats it decodes into first.
+    unsigned bytesPerPixel;
+};
+
+// The formats in the order stb_image, SFML's decoder, tries them; the first
+// whose signature matches decides, as it does there.
+std::optional<ImageClaim> imageClaim(const std::vector<unsigned char>& b)
+{
+    const auto plain = [](std::optional<sf::Vector2u> size) -> std::optional<ImageClaim> {
+        if (!size)
+            return std::nullopt;
+        return ImageClaim{*size, 4};
+    };
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return plain(jpegSize(b));
+    if (startsWith(b, 0, "\x89PNG\r\n\x1a\n"))
+        return plain(b.size() >= 24 ? std::optional(sf::Vector2u(bigEndian(b, 16, 4), bigEndian(b, 20, 4)))
+                                    : std::nullopt);
+    if (startsWith(b, 0, "BM"))
+        return plain(bmpSize(b));
+    if (startsWith(b, 0, "GIF87a") || startsWith(b, 0, "GIF89a"))
+        return plain(b.size() >= 10 ? std::optional(sf::Vector2u(littleEndian(b, 6, 2), littleEndian(b, 8, 2)))
+                                    : std::nullopt);
+    if (startsWith(b, 0, "8BPS"))
+        return plain(b.size() >= 22 ? std::optional(sf::Vector2u(bigEndian(b, 18, 4), bigEndian(b, 14, 4)))
+                                    : std::nullopt);
+    if (startsWith(b, 0, "\x53\x80\xF6\x34") && startsWith(b, 88, "PICT"))
+        return plain(b.size() >= 96 ? std::optional(sf::Vector2u(bigEndian(b, 92, 2), bigEndian(b, 94, 2)))
+                                    : std::nullopt);
+    if (startsWith(b, 0, "P5") || startsWith(b, 0, "P6"))
+        return plain(pnmSize(b));
+    if (startsWith(b, 0, "#?RADIANCE\n") || startsWith(b, 0, "#?RGBE\n")) {
+        const std::optional<sf::Vector2u> size = hdrSize(b);
+        if (!size)
+            return std::nullopt;
+        return ImageClaim{*size, 4 + 3 * sizeof(float)};
+    }
+    return plain(tgaSize(b));
+}
+
+std::string tooLarge(const std::optional<ImageClaim>& claim, unsigned maximumSize)
+{
+    if (!claim || (claim->size.x <= maximumSize && claim->size.y <= maximumSize))
+        return "";
+    return "image of " + std::to_string(claim->size.x) + " x " + std::to_string(claim->size.y) +
+           " pixels is larger than the largest texture (" + std::to_string(maximumSize) + ")";
+}
+
+// Up to this much the decoder may spend on any image. Beyond it, the file
+// must hold at least one byte for every maximumCompression bytes decoded:
+// no picture a player would show packs its pixels tighter (a single-colour
+// 4096 x 4096 PNG packs about 1000 to 1), while a header that lies about
+// its size, or a bomb built to be small, claims far more. This keeps a
+// file under 64 KiB below about 128 MiB of decoding.
+constexpr std::uint64_t freeDecodeBytes = 32u << 20;
+constexpr std::uint64_t maximumCompression = 1024;
+
+std::string tooDense(const std::optional<ImageClaim>& claim, std::uintmax_t fileSize)
+{
+    if (!claim)
+        return "";
+    const std::uint64_t decoded = std::uint64_t{claim->size.x} * claim->size.y * claim->bytesPerPixel;
+    if (decoded <= freeDecodeBytes || decoded / maximumCompression <= fileSize)
+        return "";
+    return "image of " + std::to_string(claim->size.x) + " x " + std::to_string(claim->size.y) +
+           " pixels cannot be held in a file of " + std::to_string(fileSize) + " bytes";
+}
+
 } // namespace
 
 std::string notRegularFile(const fs::path& file)
@@ -92,55 +467,63 @@ std::string notRegularFile(const fs::path& file)
 
 std::optional<sf::Vector2u> claimedImageSize(const fs::path& file)
 {
-    const std::vector<unsigned char> b = readStart(file, headerBytes);
-    if (startsWith(b, 0, "\x89PNG\r\n\x1a\n") && b.size() >= 24)
-        return sf::Vector2u(bigEndian(b, 16, 4), bigEndian(b, 20, 4));
-    if ((startsWith(b, 0, "GIF87a") || startsWith(b, 0, "GIF89a")) && b.size() >= 10)
-        return sf::Vector2u(littleEndian(b, 6, 2), littleEndian(b, 8, 2));
-    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
-        return jpegSize(b);
-    if (startsWith(b, 0, "BM") && b.size() >= 26) {
-        if (littleEndian(b, 14, 4) == 12)
-            return sf::Vector2u(littleEndian(b, 18, 2), littleEndian(b, 20, 2));
-        return sf::Vector2u(magnitude(littleEndian(b, 18, 4)), magnitude(littleEndian(b, 22, 4)));
-    }
-    return std::nullopt;
+    const std::optional<ImageClaim> claim = imageClaim(readStart(file, headerBytes));
+    if (!claim)
+        return std::nullopt;
+    return claim->size;
 }
 
 std::string imageTooLarge(const fs::path& file, unsigned maximumSize)
 {
-    const std::optional<sf::Vector2u> size = claimedImageSize(file);
-    if (!size || (size->x <= maximumSize && size->y <= maximumSize))
-        return "";
-    return "image of " + std::to_string(size->x) + " x " + std::to_string(size->y) +
-           " pixels is larger than the largest texture (" + std::to_string(maximumSize) + ")";
+    return tooLarge(imageClaim(readStart(file, headerBytes)), maximumSize);
+}
+
+std::string imageTooDense(const fs::path& file)
+{
+    return tooDense(imageClaim(readStart(file, headerBytes)), fileSize(file));
 }
 
 std::string brokenWave(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::array<char, 12> riff{};
-    if (!in.read(riff.data(), riff.size()) || std::string(riff.data(), 4) != "RIFF" ||
-        std::string(riff.data() + 8, 4) != "WAVE")
-        return "";
+    return readWave(file).problem;
+}
 
-    std::vector<unsigned char> chunk(8);
-    while (in.read(reinterpret_cast<char*>(chunk.data()), 8)) {
-        const std::uint32_t size = littleEndian(chunk, 4, 4);
-        if (startsWith(chunk, 0, "data"))
-            return "WAVE data comes before its format";
-        if (startsWith(chunk, 0, "fmt ")) {
-            std::vector<unsigned char> format(16);
-            if (size < 16 || !in.read(reinterpret_cast<char*>(format.data()), 16))
-                return "WAVE format chunk is too short";
-            if (littleEndian(format, 2, 2) == 0 || littleEndian(format, 4, 4) == 0 || littleEndian(format, 12, 2) == 0)
-                return "WAVE format has no channels, rate or block alignment";
-            return "";
-        }
-        // Chunks are padded to an even length.
-        in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
-    }
-    return "WAVE file has no format chunk";
+std::string waveDataBeyondFile(const fs::path& file)
+{
+    const WaveHeader wave = readWave(file);
+    if (!wave.problem.empty() || wave.dataEnd <= wave.fileSize)
+        return "";
+    return "WAVE data claims " + std::to_string(wave.dataEnd - wave.dataStart) + " bytes but the file holds " +
+           std::to_string(wave.fileSize - wave.dataStart) + " after its header";
+}
+
+std::string textureRefusal(const fs::path& file, unsigned maximumSize)
+{
+    const std::optional<ImageClaim> claim = imageClaim(readStart(file, headerBytes));
+    if (std::string reason = tooLarge(claim, maximumSize); !reason.empty())
+        return reason;
+    if (std::string reason = tooDense(claim, fileSize(file)); !reason.empty())
+        return reason;
+    if (std::string reason = jpegTableOverflows(file); !reason.empty())
+        return reason;
+    return pngDataRunsOut(file);
+}
+
+std::string soundRefusal(const fs::path& file)
+{
+    if (std::string reason = brokenWave(file); !reason.empty())
+        return reason;
+    return waveDataBeyondFile(file);
+}
+
+std::string musicRefusal(const fs::path& file)
+{
+    return brokenWave(file);
+}
+
+std::string fontRefusal(const fs::path&)
+{
+    return "";
 }
 
 } // namespace resource

@@ -18,17 +18,40 @@ namespace resource {
 // directory and block on a pipe.
 std::string notRegularFile(const std::filesystem::path& file);
 
-// The size an image claims in its header, for PNG, GIF, JPEG and BMP;
-// nothing for other formats or a header too short to tell.
+// The size an image claims in its header, for every format SFML decodes
+// (JPEG, PNG, BMP, GIF, PSD, PIC, PGM/PPM, HDR and TGA), told apart as its
+// decoder tells them; nothing for other files or a header too short to tell.
 std::optional<sf::Vector2u> claimedImageSize(const std::filesystem::path& file);
 
 // An image larger than the largest texture could never be shown, and
 // decoding one that claims a huge size takes gigabytes first.
 std::string imageTooLarge(const std::filesystem::path& file, unsigned maximumSize);
 
+// An image whose claimed pixels its file is far too small to encode: the
+// decoder would set aside memory for all of them first, and spend seconds
+// filling them, for a file of a few hundred bytes.
+std::string imageTooDense(const std::filesystem::path& file);
+
 // A RIFF/WAVE file must carry a "fmt " chunk with non-zero channels, rate
 // and block alignment before its "data" chunk: SFML divides by the sample
-// size it reads there. Files of other formats pass unchecked.
+// size it reads there. Its rate and channels must be ones that can play:
+// sf::Music sets aside a second of samples at whatever rate is claimed.
+// The chunks are walked as SFML walks them. Files of other formats pass
+// unchecked.
 std::string brokenWave(const std::filesystem::path& file);
+
+// A sound buffer sets aside, and clears, memory for every sample the data
+// chunk claims before it reads one: a file of a few hundred bytes claiming
+// gigabytes costs gigabytes. (A stream, the music, reads what is there.)
+std::string waveDataBeyondFile(const std::filesystem::path& file);
+
+// The whole gate for one kind of asset: why the file must not reach SFML's
+// loader for that kind, or the empty string. The asset store and the music
+// player call these, and so do the fuzz targets, so what is fuzzed is what
+// the game runs.
+std::string textureRefusal(const std::filesystem::path& file, unsigned maximumSize);
+std::string soundRefusal(const std::filesystem::path& file);
+std::string musicRefusal(const std::filesystem::path& file);
+std::string fontRefusal(const std::filesystem::path& file);
 
 } // namespace resource

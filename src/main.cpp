@@ -42,7 +42,7 @@ void startMusic(sf::Music& music)
     const std::filesystem::path track("res/audio/music/level1.wav");
     std::string reason = resource::notRegularFile(track);
     if (reason.empty())
-        reason = resource::brokenWave(track);
+        reason = resource::musicRefusal(track);
     if (!reason.empty()) {
         std::cerr << "korvandi: playing without music: " << track.string() << ": " << reason << std::endl;
         return;

@@ -4,13 +4,13 @@
 #
 # Installs Debian's MinGW-w64, Wine and NSIS, then cross-builds for 64-bit
 # Windows what the game links against, from Debian 12's own source packages:
-# libogg, libvorbis, libFLAC, FreeType, OpenAL Soft, GoogleTest and SFML.
+# libogg, libvorbis, libFLAC, FreeType, GoogleTest, zlib, OpenAL Soft and SFML.
 #   scripts/windows/build-deps.sh            builds what is missing
 #   scripts/windows/build-deps.sh --prefix   prints the prefix and nothing else
 # Everything lands in a cache outside the clone, KORVANDI_WINDOWS_CACHE or
 # ~/.cache/korvandi/mingw-w64. A library is built once per Debian source
-# version (a stamp records it); when one is rebuilt, those after it are too,
-# as they link against it.
+# version and set of options (a stamp records them); when one is rebuilt,
+# those after it are too, as they may link against it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -68,15 +68,40 @@ source_version() {
     sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n 1
 }
 
-rebuild_rest=no
-# build_library NAME SOURCE-PACKAGE [CMAKE-OPTION...]
-build_library() {
-  local name="$1" package="$2"
+# with_cmake SOURCE BUILD [CMAKE-OPTION...]: the library's own CMake build.
+with_cmake() {
+  local source="$1" build="$2"
   shift 2
+  cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVANDI_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" &&
+    nice -n 10 cmake --build "$build" -j2 &&
+    cmake --install "$build"
+}
+
+# zlib's CMake build wants the Windows resource script that Debian's dfsg
+# source leaves out; its few C files make the static library directly.
+zlib_by_hand() {
+  local source="$1" build="$2"
+  mkdir -p "$build" "$prefix/include" "$prefix/lib" &&
+    for file in "$source"/*.c; do
+      case "$(basename "$file")" in example.c | minigzip.c) continue ;; esac
+      nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -c "$file" -o "$build/$(basename "$file" .c).o" || return 1
+    done &&
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$build"/*.o &&
+    cp "$source/zlib.h" "$source/zconf.h" "$prefix/include/"
+}
+
+rebuild_rest=no
+# build_library NAME SOURCE-PACKAGE RECIPE [OPTION...]
+build_library() {
+  local name="$1" package="$2" recipe="$3"
+  shift 3
   local version
   version="$(source_version "$package")"
   [ -n "$version" ] || { echo "build-deps.sh: no source package '$package' in the archive" >&2; exit 1; }
-  local stamp="$cache/stamps/$name-${version//:/_}"
+  # The options are part of the key: changing them rebuilds the library.
+  local stamp
+  stamp="$cache/stamps/$name-${version//:/_}-$(echo "$@" | md5sum | cut -c1-8)"
   if [ -f "$stamp" ] && [ "$rebuild_rest" = no ]; then
     return
   fi
@@ -87,11 +112,8 @@ build_library() {
   mkdir -p "$work"
   local started=$SECONDS
   (cd "$work" && apt-get source --only-source "$package") >"$cache/logs/$name.log" 2>&1 &&
-    cmake -S "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" -B "$build" \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVANDI_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >>"$cache/logs/$name.log" 2>&1 &&
-    nice -n 10 cmake --build "$build" -j2 >>"$cache/logs/$name.log" 2>&1 &&
-    cmake --install "$build" >>"$cache/logs/$name.log" 2>&1 || {
+    "$recipe" "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$build" "$@" \
+      >>"$cache/logs/$name.log" 2>&1 || {
     echo "build-deps.sh: building $name failed; the end of $cache/logs/$name.log:" >&2
     tail -n 20 "$cache/logs/$name.log" >&2
     exit 1
@@ -102,16 +124,20 @@ build_library() {
   rm -rf "$work" "$build"
 }
 
-# SFML links the codecs in statically (it declares FLAC__NO_DLL), so they
-# add no DLLs of their own; FreeType, OpenAL Soft and SFML are DLLs.
-build_library ogg libogg -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
-build_library vorbis libvorbis -DBUILD_SHARED_LIBS=OFF
-build_library flac flac -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-  -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
-build_library freetype freetype -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+# FreeType and GoogleTest stand alone. SFML links the codecs in statically
+# (it declares FLAC__NO_DLL), so they add no DLLs of their own; FreeType,
+# zlib, OpenAL Soft and SFML are DLLs. FLAC's stack protector would need
+# MinGW's libssp in every program that links it.
+build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build_library googletest googletest -DBUILD_SHARED_LIBS=OFF
-build_library openal openal-soft -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF \
+build_library googletest googletest with_cmake -DBUILD_SHARED_LIBS=OFF
+build_library ogg libogg with_cmake -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
+build_library vorbis libvorbis with_cmake -DBUILD_SHARED_LIBS=OFF
+build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+  -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
+# The resource check inflates PNG data with zlib.
+build_library zlib zlib zlib_by_hand
+build_library openal openal-soft with_cmake -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF \
   -DALSOFT_TESTS=OFF
-build_library sfml libsfml -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \
+build_library sfml libsfml with_cmake -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \
   -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOCS=OFF

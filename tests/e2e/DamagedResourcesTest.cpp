@@ -40,6 +40,13 @@ void replaceWithBytes(const fs::path& file, const std::string& bytes)
     writeFile(file, bytes);
 }
 
+// A file the fuzzing campaign found, from tests/fuzz/regressions.
+void replaceWithReproducer(const fs::path& file, const std::string& reproducer)
+{
+    fs::remove_all(file);
+    fs::copy_file(fs::path(KORVANDI_E2E_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / reproducer, file);
+}
+
 void replaceWithDirectory(const fs::path& file)
 {
     fs::remove_all(file);
@@ -415,9 +422,10 @@ std::vector<Row> damagedFileRows()
     return {
         runs("MonsterIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), ""); })
             .saying(failedImage(monster)),
-        runs("MonsterIsATruncatedPng",
-             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), truncatedPng()); })
-            .saying(failedImage(monster)),
+        runs(
+            "MonsterIsATruncatedPng",
+            [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), truncatedPng()); },
+            skipping(monster, "PNG image data is cut short")),
         runs("MonsterIsTextNamedPng",
              [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); })
             .saying(failedImage(monster)),
@@ -445,6 +453,19 @@ std::vector<Row> damagedFileRows()
             "BackdropIsAPngHeaderClaiming65535Squared",
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), pngHeaderClaiming(65535, 65535)); },
             skipping("res/textures/background.png", tooLarge)),
+        // Found by fuzzing SFML's decoders (tests/fuzz/regressions).
+        runs(
+            "MonsterIsAPsdClaiming327688By251",
+            [](FixtureTree& t) {
+                replaceWithReproducer(textureFile(t, "monster"), "textures/psd-claims-327688x251.psd");
+            },
+            skipping(monster, "image of 327688 x 251 pixels is larger than the largest texture \\(\\d+\\)")),
+        runs(
+            "BackdropIsAPngWhoseDataRunsOut",
+            [](FixtureTree& t) {
+                replaceWithReproducer(textureFile(t, "background"), "textures/png-data-runs-out.png");
+            },
+            skipping("res/textures/background.png", "PNG image data is cut short")),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -505,6 +526,17 @@ std::vector<Row> nameRows()
 std::vector<Row> audioRows()
 {
     return {
+        // Found by fuzzing SFML's decoders (tests/fuzz/regressions).
+        runs(
+            "SoundClaimingTwoGibOfSamples",
+            [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-data-claims-2gib.wav"); },
+            skipping("res/audio/sounds/thud.wav",
+                     "WAVE data claims 2147483646 bytes but the file holds 4 after its header")),
+        runs(
+            "MusicAtAGigahertz",
+            [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-rate-1ghz.wav"); },
+            withoutMusic("WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to "
+                         "384000 Hz")),
         // SFML's decoders would spin forever on a directory.
         runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
         runs(

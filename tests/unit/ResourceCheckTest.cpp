@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WaveCheck,
                                            WaveLayout{"dataFirst", true, 1, 22050, 2, true},
                                            WaveLayout{"noChannels", false, 0, 22050, 2, true},
                                            WaveLayout{"noRate", false, 1, 0, 2, true},
-                                           WaveLayout{"noAlignment", false, 1, 22050, 0, true}),
+                                           WaveLayout{"noAlignment", false, 1, 22050, 0, true},
+                                           WaveLayout{"nineChannels", false, 9, 22050, 18, true},
+                                           WaveLayout{"rateBeyondAny", false, 1, 384001, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveCheck, SkipsUnknownChunksAndLeavesOtherFormatsAlone)
@@ -77,14 +79,19 @@ TEST(WaveCheck, SkipsUnknownChunksAndLeavesOtherFormatsAlone)
     TempDir dir;
     const WaveLayout sound{"sound", false, 1, 22050, 2, false};
     const std::string plain = wave(sound);
-    // A LIST chunk of odd length (padded) in front of the format.
-    const std::string withList = plain.substr(0, 12) + "LIST" + le32(3) + std::string(4, 'x') + plain.substr(12);
+    // A LIST chunk of odd length in front of the format, unpadded: SFML
+    // takes the next chunk right after the stated size. Padded, SFML finds
+    // no format, and neither does the check.
+    const std::string withList = plain.substr(0, 12) + "LIST" + le32(3) + std::string(3, 'x') + plain.substr(12);
     writeBytes(dir.path() / "list.wav", withList);
+    writeBytes(dir.path() / "padded.wav",
+               plain.substr(0, 12) + "LIST" + le32(3) + std::string(4, 'x') + plain.substr(12));
     writeBytes(dir.path() / "nofmt.wav", plain.substr(0, 12));
     writeBytes(dir.path() / "tune.ogg", "OggS and so on");
     writeBytes(dir.path() / "empty.wav", "");
 
     EXPECT_EQ(resource::brokenWave(dir.path() / "list.wav"), "");
+    EXPECT_EQ(resource::brokenWave(dir.path() / "padded.wav"), "WAVE file has no format chunk");
     EXPECT_NE(resource::brokenWave(dir.path() / "nofmt.wav"), "");
     EXPECT_EQ(resource::brokenWave(dir.path() / "tune.ogg"), "");
     EXPECT_EQ(resource::brokenWave(dir.path() / "empty.wav"), "");
@@ -165,6 +172,103 @@ TEST_F(GuardedLoading, DamagedFilesBecomeEmptyAssets)
     EXPECT_EQ(AssetManager::getSounds("good").getSampleCount(), 2u);
     EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "huge.png").string()), std::string::npos);
     EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "fpe.wav").string()), std::string::npos);
+}
+
+// Headers of the formats that carry their size elsewhere, each claiming 37 x 21.
+std::string be16(unsigned v)
+{
+    return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+std::string be32(unsigned v)
+{
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+struct HeaderCase {
+    const char* name;
+    std::string bytes;
+};
+
+class OtherImageSize : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(OtherImageSize, IsReadWhereTheDecoderReadsIt)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "image", GetParam().bytes);
+    EXPECT_EQ(resource::claimedImageSize(dir.path() / "image"), sf::Vector2u(37, 21));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherImageSize,
+                         ::testing::Values(HeaderCase{"psd", "8BPS" + be16(1) + std::string(6, '\0') + be16(3) +
+                                                                 be32(21) + be32(37) + be16(8) + be16(3)},
+                                           HeaderCase{"pic", "\x53\x80\xF6\x34" + std::string(84, '\0') + "PICT" +
+                                                                 be16(37) + be16(21) + std::string(8, '\0')},
+                                           HeaderCase{"ppm", "P6\n# made by hand\n37 21\n255\n"},
+                                           HeaderCase{"hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 21 +X 37\n"},
+                                           HeaderCase{"tga", std::string("\0\0\2", 3) + std::string(9, '\0') +
+                                                                 le16(37) + le16(21) + "\x20\x08"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OtherImageSize, TextThatLooksLikeNoHeaderClaimsNothing)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "notes.tga", "plain words that are no image");
+    writeBytes(dir.path() / "short.psd", "8BPS\0\1");
+    EXPECT_EQ(resource::claimedImageSize(dir.path() / "notes.tga"), std::nullopt);
+    EXPECT_EQ(resource::claimedImageSize(dir.path() / "short.psd"), std::nullopt);
+}
+
+TEST(ImageDensity, RefusesOnlyClaimsTheFileIsFarTooSmallFor)
+{
+    TempDir dir;
+    // 8192 x 8192 is 256 MiB decoded: a 30-byte file cannot hold it, a
+    // 256 KiB one could; 2048 x 2048 (16 MiB) is always allowed.
+    writeBytes(dir.path() / "bomb.gif", gifClaiming(8192, 8192));
+    writeBytes(dir.path() / "large.gif", gifClaiming(8192, 8192) + std::string(256 * 1024, '\0'));
+    writeBytes(dir.path() / "small.gif", gifClaiming(2048, 2048));
+    EXPECT_EQ(resource::imageTooDense(dir.path() / "bomb.gif"),
+              "image of 8192 x 8192 pixels cannot be held in a file of 30 bytes");
+    EXPECT_EQ(resource::imageTooDense(dir.path() / "large.gif"), "");
+    EXPECT_EQ(resource::imageTooDense(dir.path() / "small.gif"), "");
+}
+
+TEST(PngData, MustEndInsideTheFile)
+{
+    TempDir dir;
+    writeImage(dir.path() / "whole.png", {64, 64}, sf::Color(10, 20, 30));
+    std::ifstream in(dir.path() / "whole.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t data = png.find("IDAT") + 4;
+    const std::uint32_t length = static_cast<unsigned char>(png[data - 5]) | static_cast<unsigned char>(png[data - 6])
+                                                                                 << 8;
+    // A file cut off inside the data, and data whose chunk was shortened
+    // to leave out the stream's last bytes.
+    const std::string cut = png.substr(0, data + length / 2);
+    std::string shortened = png;
+    shortened.replace(data - 8, 4, be32(length - 6));
+    shortened.erase(data + length - 6, 6);
+    writeBytes(dir.path() / "cut.png", cut);
+    writeBytes(dir.path() / "shortened.png", shortened);
+
+    EXPECT_EQ(resource::textureRefusal(dir.path() / "whole.png", 4096), "");
+    EXPECT_EQ(resource::textureRefusal(dir.path() / "cut.png", 4096), "PNG image data is cut short");
+    EXPECT_EQ(resource::textureRefusal(dir.path() / "shortened.png", 4096), "PNG image data is cut short");
+}
+
+TEST(WaveData, ASoundMayNotClaimMoreThanItsFileHoldsAStreamMay)
+{
+    TempDir dir;
+    const std::string plain = wave({"sound", false, 1, 22050, 2, false});
+    std::string claiming = plain;
+    claiming.replace(plain.find("data") + 4, 4, le32(0x7FFFFFFE));
+    writeBytes(dir.path() / "claiming.wav", claiming);
+    writeBytes(dir.path() / "plain.wav", plain);
+
+    EXPECT_EQ(resource::soundRefusal(dir.path() / "claiming.wav"),
+              "WAVE data claims 2147483646 bytes but the file holds 4 after its header");
+    EXPECT_EQ(resource::musicRefusal(dir.path() / "claiming.wav"), "");
+    EXPECT_EQ(resource::soundRefusal(dir.path() / "plain.wav"), "");
 }
 
 } // namespace

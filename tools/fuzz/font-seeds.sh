@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The font target's seeds: Debian's Quicksand (TrueType, and as WOFF) and
+# Nimbus Sans (OpenType with CFF outlines), cut down with fontTools to the
+# characters of the status text. They are third-party fonts, so they are
+# made here, into the build folder, and never committed:
+#   tools/fuzz/font-seeds.sh DIR
+set -euo pipefail
+out="$1"
+[ -f "$out/.made" ] && exit 0
+mkdir -p "$out"
+status_text='Sand: 0123456789.%Bag health:-e+Time'
+quicksand=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
+nimbus=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
+pyftsubset "$quicksand" --text="$status_text" --output-file="$out/seed-quicksand.ttf"
+pyftsubset "$quicksand" --text="$status_text" --flavor=woff --output-file="$out/seed-quicksand.woff"
+pyftsubset "$nimbus" --text="$status_text" --output-file="$out/seed-nimbus.otf"
+touch "$out/.made"

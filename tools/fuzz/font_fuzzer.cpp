@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A font as the asset store takes it, then the status text drawn with it:
+// every character the status line can show, at the size it is drawn, so
+// the glyphs are rasterised and packed into the font's page texture as in
+// the game. Needs an X display for the graphics context.
+#include "FuzzInput.h"
+#include "ResourceCheck.h"
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/System/Err.hpp>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<sf::RenderTexture> canvas;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    sf::err().rdbuf(nullptr);
+    canvas = std::make_unique<sf::RenderTexture>();
+    canvas->create(64, 64);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::filesystem::path& file = fuzzInputFile(data, size);
+    if (gateRefuses(resource::fontRefusal(file)))
+        return 0;
+    sf::Font font;
+    if (!font.loadFromFile(file.string()))
+        return 0;
+    const sf::Text status("Sand: 0123456789.%\nBag health: -e+\nTime: ", font, 30);
+    canvas->clear();
+    canvas->draw(status);
+    canvas->display();
+    return 0;
+}

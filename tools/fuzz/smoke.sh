@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# A short run of one target from its committed corpus and the committed
+# reproducers, for the test suite: it fails on any fault the fuzzer meets.
+#   tools/fuzz/smoke.sh TARGET FUZZ_BUILD_DIR SECONDS
+# New inputs go to a scratch folder, never into the committed corpus.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+target="$1" out="$2" seconds="$3"
+scratch="$out/smoke/$target"
+rm -rf "$scratch"
+mkdir -p "$scratch/corpus" "$scratch/artifacts"
+corpora=("$root/tests/fuzz/corpus/$target")
+if [ "$target" = font ]; then
+  corpora=("$out/seeds/font")
+fi
+case "$target" in
+  texture | sound | font) kinds=("${target}s") ;;
+  music) kinds=(music) ;;
+  gate) kinds=(textures sounds fonts music) ;;
+esac
+for kind in "${kinds[@]}"; do
+  if [ -d "$root/tests/fuzz/regressions/$kind" ]; then
+    corpora+=("$root/tests/fuzz/regressions/$kind")
+  fi
+done
+exec "$here/run.sh" "$target" "$out" -max_total_time="$seconds" -artifact_prefix="$scratch/artifacts/" \
+  "$scratch/corpus" "${corpora[@]}"
