@@ -436,11 +436,12 @@ std::string tooLarge(const std::optional<ImageClaim>& claim, unsigned maximumSiz
 }
 
 // Up to this much the decoder may spend on any image. Beyond it, the file
-// must hold at least one byte for every maximumCompression bytes decoded:
-// no picture a player would show packs its pixels tighter (a single-colour
-// 4096 x 4096 PNG packs about 1000 to 1), while a header that lies about
-// its size, or a bomb built to be small, claims far more. This keeps a
-// file under 64 KiB below about 128 MiB of decoding.
+// must hold at least one byte for every maximumCompression bytes decoded.
+// Art with any detail packs far less (the game's own at most 60 to 1);
+// only a flat colour comes near, as deflate's limit is about 1032 to 1,
+// while a header that lies about its size, or a bomb built to be small,
+// claims far more. This keeps a file under 64 KiB to at most 64 MiB of
+// pixels.
 constexpr std::uint64_t freeDecodeBytes = 32u << 20;
 constexpr std::uint64_t maximumCompression = 1024;
 
