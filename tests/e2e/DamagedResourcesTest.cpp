@@ -21,10 +21,12 @@
 namespace e2e {
 namespace {
 
-// Generous: the sanitizer build starts the game two to three times slower.
-constexpr Ms endTimeout(15000);
-constexpr Ms frameTimeout(15000);
-constexpr Ms escapeTimeout(5000);
+// Limits for a hang, not for speed, so as generous as patience: the
+// sanitizer build on a busy machine starts and ends the game many times
+// slower than the normal one on an idle machine.
+constexpr Ms endTimeout = patience;
+constexpr Ms frameTimeout = patience;
+constexpr Ms escapeTimeout = patience;
 
 // ---------------------------------------------------------------------------
 // Damaging a tree

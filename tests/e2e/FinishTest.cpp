@@ -26,38 +26,36 @@ TEST_F(FinishTest, WalkingToWorldX2000BringsThePostsLeftEdgeToScreenX0)
 
     std::ostringstream faults;
     const Screenshot near = holdUntil(
-        {"Right"},
-        [&](const Screenshot& frame) {
-            const auto right = postRight(frame);
-            return right && *right <= width + 15;
-        },
-        Ms(15000),
+        {"Right"}, [&](const Screenshot& frame) { return worldX(frame) >= 2000 - 15; },
         [&](const Screenshot& frame) {
             const auto left = frame.firstInRow(paint::finish, row, 0, 800);
             const auto right = postRight(frame);
-            if (!left || *left == 0 || *right == 800)
+            const auto x = worldX(frame);
+            if (!left || *left == 0 || *right == 800 || !x)
                 return;
-            if (*left != 2000 - odometer.worldX() || *right - *left != width)
-                faults << "post at [" << *left << "," << *right << ") with the hero at world x " << odometer.worldX()
-                       << "; ";
+            if (*left != 2000 - *x || *right - *left != width)
+                faults << "post at [" << *left << "," << *right << ") with the hero at world x " << *x << "; ";
         });
-    ASSERT_TRUE(near.valid()) << "the post never came near; world x " << odometer.worldX();
+    ASSERT_TRUE(near.valid()) << "the post never came near; world x " << worldX(game().lastFrame()).value_or(-1);
     EXPECT_EQ(faults.str(), "");
 
     // Step by step onto world x 2000: Right (or Left after an overshoot)
-    // held until the post moves, as a player edging forward.
-    std::optional<int> right = postRight(waitForStill());
-    for (int attempt = 0; attempt < 40 && right && *right != width; ++attempt) {
-        const int was = *right;
-        holdUntil(
-            {was > width ? "Right" : "Left"}, [&](const Screenshot& frame) { return postRight(frame) != was; },
-            Ms(2000));
-        right = postRight(waitForStill());
+    // held for one window of a step's length, as a player edging forward,
+    // which the game sees in a step or two, now and then none.
+    std::optional<int> x = worldX(waitForStill());
+    const auto deadline = SteadyClock::now() + patience;
+    while (x && *x != 2000 && SteadyClock::now() < deadline) {
+        {
+            Lockstep pace(game(), stepLength);
+            HeldKeys edge(keys(), {*x < 2000 ? "Right" : "Left"});
+            pace.next();
+        }
+        x = worldX(waitForStill());
     }
     const Screenshot there = waitForStill();
     ASSERT_TRUE(there.valid());
-    ASSERT_EQ(postRight(there), width) << "could not stop with the post at x 0";
-    EXPECT_EQ(odometer.worldX(), 2000);
+    ASSERT_EQ(worldX(there), 2000) << "could not stop at world x 2000";
+    EXPECT_EQ(postRight(there), width);
     EXPECT_EQ(there.at(0, row), paint::finish);
 
     // Its top edge at y 145; drawn under the hero.

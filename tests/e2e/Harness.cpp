@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -577,6 +578,9 @@ XServer::XServer(const fs::path& logDir, const std::string& screen)
     int eventBase, errorBase, major, minor;
     if (!XTestQueryExtension(connection, &eventBase, &errorBase, &major, &minor))
         throw std::runtime_error("Xvfb on " + name + " has no XTEST extension");
+    if (!XDamageQueryExtension(connection, &eventBase, &errorBase) || !XDamageQueryVersion(connection, &major, &minor))
+        throw std::runtime_error("Xvfb on " + name + " has no DAMAGE extension");
+    damageEvent = eventBase + XDamageNotify;
 }
 
 XServer::~XServer()
@@ -976,8 +980,11 @@ GameWindow* GameSession::waitForWindow()
             return found.has_value() || !game->running();
         },
         opts.windowTimeout, Ms(5));
-    if (found)
+    if (found) {
         win = std::make_unique<GameWindow>(*server, *found);
+        damage = XDamageCreate(server->display(), *found, XDamageReportRawRectangles);
+        server->takeErrors();
+    }
     return win.get();
 }
 
@@ -1009,6 +1016,102 @@ Screenshot GameSession::waitForFrame(const std::function<bool(const Screenshot&)
             return false;
         },
         timeout, Ms(4));
+    return found;
+}
+
+unsigned long GameSession::framesShown()
+{
+    if (!waitForWindow())
+        return shown;
+    Display* display = server->display();
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        // A frame's damage may come as several rectangles; the last says so.
+        const auto* report = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+        if (event.type == server->damageNotify() && report->damage == damage && !report->more)
+            ++shown;
+    }
+    return shown;
+}
+
+bool GameSession::waitForFrames(unsigned long count, Ms timeout)
+{
+    const unsigned long from = framesShown();
+    return waitUntil([&] { return framesShown() >= from + count || !game->running(); }, timeout) && game->running();
+}
+
+bool GameSession::watch(unsigned long count, Ms atLeast, const std::function<void(const Screenshot&)>& each, Ms timeout)
+{
+    const unsigned long from = framesShown();
+    const auto start = SteadyClock::now();
+    return waitUntil(
+               [&] {
+                   const Screenshot shot = frame();
+                   if (shot.valid())
+                       each(shot);
+                   return !game->running() || (framesShown() >= from + count && SteadyClock::now() - start >= atLeast);
+               },
+               timeout, Ms(4)) &&
+           game->running();
+}
+
+Screenshot GameSession::waitForStill(const std::function<bool(const Screenshot&, const Screenshot&)>& same,
+                                     unsigned long count, Ms atLeast, Ms timeout)
+{
+    const auto deadline = SteadyClock::now() + timeout;
+    while (SteadyClock::now() < deadline) {
+        const Screenshot first = frame();
+        if (!first.valid())
+            return {};
+        bool still = true;
+        const auto left = std::chrono::duration_cast<Ms>(deadline - SteadyClock::now());
+        if (!watch(
+                count, atLeast, [&](const Screenshot& later) { still = still && same(first, later); }, left))
+            return {};
+        if (still)
+            return last;
+    }
+    return {};
+}
+
+Lockstep::Lockstep(GameSession& s, Ms window) : session(&s), length(window)
+{
+    session->window();
+    XGrabServer(session->x().display());
+    XSync(session->x().display(), False);
+}
+
+Lockstep::~Lockstep()
+{
+    XUngrabServer(session->x().display());
+    XSync(session->x().display(), False);
+}
+
+Screenshot Lockstep::next()
+{
+    Display* display = session->x().display();
+    XUngrabServer(display);
+    // Moves the pointer by nothing, once the window's time has passed; the
+    // server answers the game meanwhile.
+    XTestFakeRelativeMotionEvent(display, 0, 0, static_cast<unsigned long>(length.count()));
+    XGrabServer(display);
+    XSync(display, False);
+    return session->frame();
+}
+
+Screenshot Lockstep::waitForFrame(const std::function<bool(const Screenshot&)>& condition, Ms timeout)
+{
+    Screenshot found;
+    waitUntil(
+        [&] {
+            const Screenshot shot = next();
+            if (shot.valid() && condition(shot))
+                found = shot;
+            return found.valid();
+        },
+        timeout, Ms(0));
     return found;
 }
 

@@ -42,6 +42,15 @@ namespace fs = std::filesystem;
 // `timeout` passes first. The condition is always called at least once.
 bool waitUntil(const std::function<bool()>& condition, Ms timeout, Ms interval = Ms(3));
 
+// How long a test waits for something the game shows by itself sooner or
+// later. The sanitizer build on a machine busy with other work takes many
+// times as long as an idle one, and a deadline only has to end a wait that
+// would otherwise never end, so it is generous.
+constexpr Ms patience(30000);
+
+// The game takes a step when more than 11 ms have passed since the last one.
+constexpr Ms stepLength(12);
+
 void sleepFor(Ms duration);
 
 // ---------------------------------------------------------------------------
@@ -221,6 +230,8 @@ public:
     // Errors Xlib reported on our connection since the last call (XGetImage
     // on a vanished window and the like); cleared by the call.
     std::vector<std::string> takeErrors();
+    // The event code of the DAMAGE extension's reports.
+    int damageNotify() const { return damageEvent; }
 
     // A shared-memory segment the server writes window contents into
     // (MIT-SHM), so reading back a whole frame costs one copy instead of
@@ -238,6 +249,7 @@ private:
     unsigned long segmentId = 0;
     bool shmTried = false;
     bool shmAvailable = false;
+    int damageEvent = 0;
     std::unique_ptr<ChildProcess> process;
     _XDisplay* connection = nullptr;
 };
@@ -358,7 +370,31 @@ public:
 
     // Polls whole-window frames until `condition` holds for one; returns
     // that frame, or an invalid one after `timeout`.
-    Screenshot waitForFrame(const std::function<bool(const Screenshot&)>& condition, Ms timeout);
+    Screenshot waitForFrame(const std::function<bool(const Screenshot&)>& condition, Ms timeout = patience);
+
+    // How many frames the game has shown so far, counted from the X
+    // server's damage reports on its window: the game puts every frame up
+    // with one image request.
+    unsigned long framesShown();
+    // Waits until the game has shown `count` more frames. A step that read
+    // the keys before the call has been shown by the second (every step is
+    // drawn in the frame that follows it, and the frame after that one
+    // starts by reading the keys anew). False when the game ended or
+    // `timeout` passed first.
+    bool waitForFrames(unsigned long count, Ms timeout = patience);
+    // Polls whole-window frames, passing each to `each`, until the game has
+    // shown `count` more frames and `atLeast` has passed: a span that holds
+    // steps whether the game draws many frames a step (an idle machine) or
+    // fewer than one a step's length (a busy one). False when the game ended
+    // or `timeout` passed first.
+    bool watch(unsigned long count, Ms atLeast, const std::function<void(const Screenshot&)>& each,
+               Ms timeout = patience);
+    // Waits until every frame over such a span is the same as the first
+    // frame of the span by `same`, and returns the last. Its first frame may
+    // still lack a step that read the keys before the call; the span shows
+    // that step too. Invalid when the game ended or `timeout` passed first.
+    Screenshot waitForStill(const std::function<bool(const Screenshot& first, const Screenshot& later)>& same,
+                            unsigned long count, Ms atLeast, Ms timeout = patience);
 
     // Presses and releases Escape with the window focused.
     void pressEscape();
@@ -377,6 +413,44 @@ private:
     std::unique_ptr<ChildProcess> game;
     std::unique_ptr<GameWindow> win;
     Screenshot last;
+    unsigned long damage = 0;
+    unsigned long shown = 0;
+};
+
+// Lets the game run only in windows timed by the X server and holds it
+// still in between, while the test looks at what it showed. The game cannot
+// take a step without the server, which it asks for the keys every loop and
+// through whom it shows every frame, so a grab of the server stops it at its
+// next request. The server itself ends each window (it carries out an XTest
+// request delayed by the window's length, then the grab after it), so
+// however late the test gets the processor on a busy machine, the game
+// never runs for longer than a window between two frames the test reads.
+// Keys pressed or released meanwhile are seen by the game from the next
+// window on.
+class Lockstep {
+public:
+    Lockstep(GameSession& session, Ms window);
+    ~Lockstep();
+    Lockstep(const Lockstep&) = delete;
+    Lockstep& operator=(const Lockstep&) = delete;
+
+    // Lets the game run for one window, then captures the whole window
+    // while it stands still again; also the session's last frame.
+    Screenshot next();
+    // Windows and captures until `condition` holds for a capture; returns
+    // it, or an invalid frame after `timeout`.
+    Screenshot waitForFrame(const std::function<bool(const Screenshot&)>& condition, Ms timeout = patience);
+    // The most steps the game can show between two captures: those whose
+    // keys the server answered within a window (steps are a step's length
+    // apart, and each reads the keys after the one before: window / 12 ms
+    // + 2), one taken just before the grab and shown only in the next
+    // window, and one for a key request the server answers as it wakes up
+    // at the window's end.
+    int mostSteps() const { return static_cast<int>(length / stepLength) + 4; }
+
+private:
+    GameSession* session;
+    Ms length;
 };
 
 // What a run that is expected to end by itself left behind.

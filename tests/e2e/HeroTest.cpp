@@ -28,11 +28,16 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
     const int backdropWidth = static_cast<int>(layout.backdropWidth);
 
     std::ostringstream faults;
-    int lastX = odometer.worldX();
+    int lastX = 0;
     int frames = 0;
     auto check = [&](const Screenshot& frame, int direction) {
         ++frames;
-        const int x = odometer.worldX();
+        const auto read = worldX(frame);
+        if (!read) {
+            faults << "no world x in the ground strip; ";
+            return;
+        }
+        const int x = *read;
         if ((x - lastX) * direction < 0)
             faults << "world x went from " << lastX << " to " << x << "; ";
         lastX = x;
@@ -47,18 +52,25 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
                    << "; ";
     };
 
-    const Screenshot walked = holdUntil(
-        {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= 150; }, Ms(8000),
-        [&](const Screenshot& frame) { check(frame, +1); });
-    ASSERT_TRUE(walked.valid()) << "holding Right never moved the ground 150 px; world x " << odometer.worldX();
+    // In lockstep with windows of one step's length, at most five steps
+    // (25 px) lie between two frames: the way to 150 px shows in six or more.
+    auto walk = [&](const std::string& key, int direction, const std::function<bool()>& done) {
+        Lockstep pace(game(), stepLength);
+        return holdUntil(
+            {key}, [&](const Screenshot&) { return done(); }, [&](const Screenshot& frame) { check(frame, direction); },
+            &pace);
+    };
+    const Screenshot walked = walk("Right", +1, [&] { return lastX >= 150; });
+    ASSERT_TRUE(walked.valid()) << "holding Right never moved the ground 150 px; world x " << lastX;
     EXPECT_EQ(faults.str(), "");
     EXPECT_GT(frames, 5);
-    EXPECT_EQ(odometer.worldX() % 5, 0) << "the hero walks 5 px a step";
+    EXPECT_EQ(lastX % 5, 0) << "the hero walks 5 px a step";
 
     // Released, the level stops where it is.
     const Screenshot stopped = waitForStill();
     ASSERT_TRUE(stopped.valid());
-    const int reached = odometer.worldX();
+    ASSERT_TRUE(worldX(stopped));
+    const int reached = *worldX(stopped);
     EXPECT_GE(reached, 150);
     EXPECT_EQ(backdropMarker(stopped), expectedMarker(reached, backdropWidth));
     EXPECT_EQ(heroTop(stopped), rest);
@@ -66,12 +78,10 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
 
     // Left walks back to the level's start and no further.
     lastX = reached;
-    const Screenshot back = holdUntil(
-        {"Left"}, [&](const Screenshot&) { return odometer.worldX() <= 0; }, Ms(8000),
-        [&](const Screenshot& frame) { check(frame, -1); });
-    ASSERT_TRUE(back.valid()) << "Left never brought the hero back; world x " << odometer.worldX();
+    const Screenshot back = walk("Left", -1, [&] { return lastX <= 0; });
+    ASSERT_TRUE(back.valid()) << "Left never brought the hero back; world x " << lastX;
     EXPECT_EQ(faults.str(), "");
-    EXPECT_EQ(odometer.worldX(), 0);
+    EXPECT_EQ(worldX(waitForStill()), 0);
 }
 
 TEST_F(HeroTest, KeysThatMustNotMoveTheHeroLeaveTheSceneryStillThroughAWholeJump)
@@ -96,23 +106,21 @@ TEST_F(HeroTest, KeysThatMustNotMoveTheHeroLeaveTheSceneryStillThroughAWholeJump
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.walkFirst) {
-            ASSERT_TRUE(holdUntil(
-                            {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= 50; }, Ms(5000))
-                            .valid());
+            ASSERT_TRUE(holdUntil({"Right"}, [&](const Screenshot& frame) { return worldX(frame) >= 50; }).valid());
         }
         HeldKeys held(keys(), c.held);
         const Screenshot before = waitForStill();
         ASSERT_TRUE(before.valid()) << "the scenery kept moving";
         if (!c.walkFirst) {
-            ASSERT_EQ(odometer.worldX(), 0);
+            ASSERT_EQ(worldX(before), 0);
         }
-        const auto ground = groundMarker(before);
+        const auto ground = worldX(before);
         const auto backdrop = backdropMarker(before);
         ASSERT_TRUE(ground && backdrop);
 
         int moved = 0;
         const JumpTrace trace = jump([&](const Screenshot& frame) {
-            if (groundMarker(frame) != ground || backdropMarker(frame) != backdrop)
+            if (worldX(frame) != ground || backdropMarker(frame) != backdrop)
                 ++moved;
         });
         ASSERT_TRUE(trace.rose) << "Z did not make the hero jump";
@@ -130,8 +138,9 @@ TEST_F(HeroTest, ZJumpsUpAndFallsBackToTheGroundLineShowingTheJumpImage)
     const JumpTrace trace = jump();
     ASSERT_TRUE(trace.rose) << "Z did not make the hero jump";
     ASSERT_TRUE(trace.landedTop) << "the hero did not come down";
-    // Twenty steps of 6.5 px up; the highest frame may be missed by a
-    // sampling gap of a step or two, never overshot.
+    // Twenty steps of 6.5 px up, never overshot. The three last of them and
+    // the two first down lie within 13 px of the top, and the jump is
+    // followed with at most four steps between two frames, so one shows.
     EXPECT_GE(trace.highestTop, rest - 130);
     EXPECT_LE(trace.highestTop, rest - 130 + 13);
     // Down again in steps of 5.5 px until the feet reach the ground line, so
@@ -155,15 +164,15 @@ TEST_F(HeroTest, XShowsTheAttackImageInTheHerosRectangleUntilReleased)
     const Box hero = layout.heroAtRest();
     const Box visible{hero.left, hero.top, hero.right, layout.bagAtRest().top};
 
-    const Screenshot attacking = holdUntil(
-        {"x"}, [&](const Screenshot& frame) { return heroColourAt(frame) == paint::heroAttack; }, Ms(3000));
+    const Screenshot attacking =
+        holdUntil({"x"}, [&](const Screenshot& frame) { return heroColourAt(frame) == paint::heroAttack; });
     ASSERT_TRUE(attacking.valid()) << "X never showed tomblin_attack";
     EXPECT_EQ(attacking.boundsOf(paint::heroAttack), visible);
     EXPECT_EQ(attacking.count(paint::hero, {0, 0, 800, 800}), 0);
 
     // Ten steps after the key is let go the hero stands as before.
     const Screenshot after =
-        waitFor([&](const Screenshot& frame) { return heroColourAt(frame) == paint::hero; }, Ms(3000));
+        game().waitForFrame([&](const Screenshot& frame) { return heroColourAt(frame) == paint::hero; });
     ASSERT_TRUE(after.valid()) << "the attack image stayed after X was released";
     EXPECT_EQ(after.boundsOf(paint::hero), visible);
     EXPECT_EQ(after.count(paint::heroAttack, {0, 0, 800, 800}), 0);

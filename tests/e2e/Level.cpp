@@ -7,6 +7,24 @@
 
 namespace e2e {
 
+namespace paint {
+
+// Red from 100 and full blue keep every code apart from the other paints,
+// from the text's edges (blends of black and the ground) and from near blue.
+Rgb groundColumn(int column)
+{
+    return {static_cast<std::uint8_t>(100 + column / 256), static_cast<std::uint8_t>(column % 256), 255};
+}
+
+std::optional<int> groundColumnOf(Rgb pixel)
+{
+    if (pixel.b != 255 || pixel.r < 100 || pixel.r >= 100 + 4096 / 256)
+        return std::nullopt;
+    return (pixel.r - 100) * 256 + pixel.g;
+}
+
+} // namespace paint
+
 void writeLevel(FixtureTree& tree, const Layout& layout)
 {
     tree.writeTexture("tomblin", solidImage(layout.heroWidth, layout.heroHeight, paint::hero));
@@ -16,7 +34,11 @@ void writeLevel(FixtureTree& tree, const Layout& layout)
         tree.writeTexture("bag_" + std::to_string(i), solidImage(layout.bagSize, layout.bagSize, paint::bag));
     tree.writeTexture("monster", solidImage(layout.monsterSize, layout.monsterSize, paint::monster));
     sf::Image ground = solidImage(layout.groundWidth, layout.groundHeight, paint::ground);
-    paintColumn(ground, 0, paint::groundMarker);
+    const auto codeRow = static_cast<unsigned>(layout.codeRow() - layout.groundTop());
+    for (unsigned x = 0; x < layout.groundWidth; ++x)
+        ground.setPixel(x, codeRow, paint::groundColumn(static_cast<int>(x)).toColor());
+    for (unsigned x = 0; x < layout.groundWidth; x += layout.markerSpacing)
+        paintColumn(ground, x, paint::groundMarker);
     tree.writeTexture("ground_tile", ground);
     sf::Image backdrop = solidImage(layout.backdropWidth, layout.backdropHeight, paint::backdrop);
     paintColumn(backdrop, 0, paint::backdropMarker);
@@ -25,33 +47,10 @@ void writeLevel(FixtureTree& tree, const Layout& layout)
     tree.writeFont("quicksand", quicksandFont());
 }
 
-int Odometer::update(int markerColumn)
-{
-    const int modulo = (tile - markerColumn) % tile;
-    const auto now = SteadyClock::now();
-    if (!started) {
-        x = modulo;
-        started = true;
-        last = now;
-        return x;
-    }
-    const bool longGap = now - last >= Ms(12) * (tile / 2 / 5);
-    last = now;
-    int delta = ((modulo - x) % tile + tile) % tile;
-    if (delta > tile / 2)
-        delta -= tile;
-    // A gap with no change is the hero standing still.
-    if (longGap && delta != 0)
-        lost = true;
-    x += delta;
-    return x;
-}
-
 LevelTest::LevelTest() : fixture(std::make_unique<FixtureTree>(dir.path())) {}
 
 void LevelTest::TearDown()
 {
-    EXPECT_FALSE(odometer.lostTrack()) << "frames came too far apart to follow the hero's world x";
     if (HasFailure() && session) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -74,29 +73,34 @@ void LevelTest::writeFixture()
     if (written)
         return;
     writeLevel(*fixture, layout);
-    odometer = Odometer(static_cast<int>(layout.groundWidth));
     written = true;
 }
 
 void LevelTest::startGame(GameOptions options)
 {
     writeFixture();
+    options.windowTimeout = std::max(options.windowTimeout, patience);
     session = std::make_unique<GameSession>(dir.path(), std::move(options));
     ASSERT_NE(session->waitForWindow(), nullptr) << "no window titled Korvandi; stderr:\n" << session->stderrText();
     const int groundTop = layout.groundTop();
-    const Screenshot stepped = session->waitForFrame(
-        [&](const Screenshot& frame) {
-            return groundTop >= 1 && groundTop < 800 && frame.at(200, groundTop) == paint::ground &&
-                   frame.at(200, groundTop - 1) != paint::ground;
-        },
-        Ms(5000));
+    const Screenshot stepped = session->waitForFrame([&](const Screenshot& frame) {
+        return groundTop >= 1 && groundTop < 800 && frame.at(200, groundTop) == paint::ground &&
+               frame.at(200, groundTop - 1) != paint::ground;
+    });
     ASSERT_TRUE(stepped.valid()) << "the ground strip never moved to y " << groundTop;
 }
 
-std::optional<int> LevelTest::groundMarker(const Screenshot& shot) const
+std::optional<int> LevelTest::worldX(const Screenshot& shot) const
 {
-    const int row = std::min(layout.groundTop() + 10, 799);
-    return shot.firstInRow(paint::groundMarker, row, 0, static_cast<int>(layout.groundWidth));
+    // The strip is drawn from x -(worldX % groundWidth), so x 0 shows tile
+    // column worldX; x 1 when x 0 falls on a marker column.
+    for (int x = 0; x < 2; ++x) {
+        if (!shot.contains(x, layout.codeRow()))
+            return std::nullopt;
+        if (const auto column = paint::groundColumnOf(shot.at(x, layout.codeRow())))
+            return *column - x;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> LevelTest::backdropMarker(const Screenshot& shot) const
@@ -126,71 +130,45 @@ Box LevelTest::monsterPixels(const Screenshot& shot) const
     return shot.boundsOf(paint::monster);
 }
 
-Screenshot LevelTest::waitFor(const std::function<bool(const Screenshot&)>& condition, Ms timeout)
-{
-    return game().waitForFrame(
-        [&](const Screenshot& frame) {
-            if (const auto marker = groundMarker(frame))
-                odometer.update(*marker);
-            return condition(frame);
-        },
-        timeout);
-}
-
 Screenshot LevelTest::waitForLanding()
 {
     // At rest the hero's top edge stays put and shows the standing image.
     int previous = -1;
     int same = 0;
-    const Screenshot shot = waitFor(
-        [&](const Screenshot& frame) {
-            const auto top = heroTop(frame);
-            if (!top || *top < layout.heroRestTop() - 1 || heroColourAt(frame) != paint::hero) {
-                same = 0;
-                previous = -1;
-                return false;
-            }
-            same = *top == previous ? same + 1 : 0;
-            previous = *top;
-            return same >= 3;
-        },
-        Ms(8000));
+    const Screenshot shot = game().waitForFrame([&](const Screenshot& frame) {
+        const auto top = heroTop(frame);
+        if (!top || *top < layout.heroRestTop() - 1 || heroColourAt(frame) != paint::hero) {
+            same = 0;
+            previous = -1;
+            return false;
+        }
+        same = *top == previous ? same + 1 : 0;
+        previous = *top;
+        return same >= 3;
+    });
     EXPECT_TRUE(shot.valid()) << "the hero never came to rest on the ground";
     return shot;
 }
 
 Screenshot LevelTest::holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done,
-                                Ms timeout, const std::function<void(const Screenshot&)>& each)
+                                const std::function<void(const Screenshot&)>& each, Lockstep* pace, Ms timeout)
 {
     HeldKeys hold(keys(), std::move(held));
-    return waitFor(
-        [&](const Screenshot& frame) {
-            if (each)
-                each(frame);
-            return done(frame);
-        },
-        timeout);
+    auto check = [&](const Screenshot& frame) {
+        if (each)
+            each(frame);
+        return done(frame);
+    };
+    return pace != nullptr ? pace->waitForFrame(check, timeout) : game().waitForFrame(check, timeout);
 }
 
 Screenshot LevelTest::waitForStill()
 {
-    struct Reading {
-        std::optional<int> marker, top;
-        bool operator==(const Reading& other) const { return marker == other.marker && top == other.top; }
-    };
-    std::optional<Reading> first;
-    auto since = SteadyClock::now();
-    return waitFor(
-        [&](const Screenshot& frame) {
-            const Reading now{groundMarker(frame), heroTop(frame)};
-            if (!first || !(*first == now)) {
-                first = now;
-                since = SteadyClock::now();
-                return false;
-            }
-            return SteadyClock::now() - since >= Ms(80);
+    return game().waitForStill(
+        [&](const Screenshot& first, const Screenshot& later) {
+            return worldX(first) == worldX(later) && heroTop(first) == heroTop(later);
         },
-        Ms(5000));
+        4, stepLength * 4);
 }
 
 LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)>& each)
@@ -210,26 +188,22 @@ LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)
                 ++trace.framesInAirWithoutJumpImage;
         }
     };
-    {
-        HeldKeys z(keys(), {"z"});
-        trace.rose = waitFor(
-                         [&](const Screenshot& frame) {
-                             follow(frame);
-                             const auto top = heroTop(frame);
-                             return top && *top < rest - 1;
-                         },
-                         Ms(3000))
-                         .valid();
-    }
+    Lockstep pace(game(), Ms(10));
+    trace.rose = holdUntil(
+                     {"z"},
+                     [&](const Screenshot& frame) {
+                         const auto top = heroTop(frame);
+                         return top && *top < rest - 1;
+                     },
+                     follow, &pace)
+                     .valid();
     if (!trace.rose)
         return trace;
-    const Screenshot landed = waitFor(
-        [&](const Screenshot& frame) {
-            follow(frame);
-            const auto top = heroTop(frame);
-            return top && *top >= rest - 1 && heroColourAt(frame) == paint::hero;
-        },
-        Ms(4000));
+    const Screenshot landed = pace.waitForFrame([&](const Screenshot& frame) {
+        follow(frame);
+        const auto top = heroTop(frame);
+        return top && *top >= rest - 1 && heroColourAt(frame) == paint::hero;
+    });
     if (landed.valid())
         trace.landedTop = heroTop(landed);
     return trace;

@@ -30,6 +30,13 @@ constexpr Rgb heroAttack{255, 140, 0};
 constexpr Rgb bag{230, 200, 140};
 constexpr Rgb monster{140, 40, 200};
 constexpr Rgb finish{0, 200, 200};
+
+// The ground tile's code row gives every column of the tile a colour of its
+// own, so that one pixel of the strip tells which column it shows. None of
+// them is a blend of the status text's black with the ground, or near blue.
+Rgb groundColumn(int column);
+// The tile column a pixel of the code row shows; nullopt for other colours.
+std::optional<int> groundColumnOf(Rgb pixel);
 } // namespace paint
 
 // Texture sizes and the screen geometry they lead to. Scale 0.3 for the
@@ -38,12 +45,19 @@ struct Layout {
     unsigned heroWidth = 200, heroHeight = 740; // on screen 60 x 222
     unsigned bagSize = 300;                     // on screen 90 x 90
     unsigned monsterSize = 300;                 // on screen 150 x 150
-    unsigned groundWidth = 400, groundHeight = 70;
+    // Wider than any walk of the tests, so that the strip's offset, which is
+    // -worldX % groundWidth, gives the hero's world x itself. Marker columns
+    // every 400 px make it look like a tile of 400 repeated.
+    unsigned groundWidth = 4000, groundHeight = 70;
+    unsigned markerSpacing = 400;
     unsigned backdropWidth = 300, backdropHeight = 600;
     unsigned finishWidth = 80, finishHeight = 600;
 
     int groundTop() const { return 850 - static_cast<int>(groundHeight); }
     int groundLine() const { return groundTop() + 37; }
+    // The screen row of the ground tile's code row: the last row but one of
+    // the window, where nothing but the strip is ever drawn.
+    int codeRow() const { return 798; }
     int backdropTop() const { return 87 - static_cast<int>(groundHeight); }
     int heroScreenWidth() const { return static_cast<int>(heroWidth) * 3 / 10; }
     int heroScreenHeight() const { return static_cast<int>(heroHeight) * 3 / 10; }
@@ -59,34 +73,10 @@ struct Layout {
     }
 };
 
-// Writes every texture the level needs (markers: one column at x 0 of the
-// ground tile and of the backdrop), the Quicksand font and, when given, the
-// music track.
+// Writes every texture the level needs (markers: columns at x 0 of the
+// backdrop and every markerSpacing of the ground tile, which also has its
+// code row), the Quicksand font and, when given, the music track.
 void writeLevel(FixtureTree& tree, const Layout& layout);
-
-// Follows the hero's world x through the ground strip's marker column: the
-// strip is drawn at (-worldX) % tileWidth, so the marker's first screen
-// column tells worldX modulo the tile width; successive readings are
-// unwrapped, which holds while the hero moves less than half a tile between
-// two readings.
-class Odometer {
-public:
-    explicit Odometer(int tileWidth) : tile(tileWidth) {}
-    // Feeds the marker's first column in [0, tileWidth); returns world x.
-    int update(int markerColumn);
-    int worldX() const { return x; }
-    // Whether two readings that differ were ever so far apart in time that
-    // the hero, at 5 px a step of 12 ms or more, could have walked half a
-    // tile between them.
-    bool lostTrack() const { return lost; }
-
-private:
-    int tile;
-    int x = 0;
-    bool started = false;
-    bool lost = false;
-    SteadyClock::time_point last;
-};
 
 // A test that plays the fixture level in its own X server.
 class LevelTest : public ::testing::Test {
@@ -110,7 +100,8 @@ protected:
     Keyboard& keys() { return session->keyboard(); }
 
     // Readings of a frame of the fixture level.
-    std::optional<int> groundMarker(const Screenshot& shot) const;
+    // The hero's world x, read from the ground strip's code row.
+    std::optional<int> worldX(const Screenshot& shot) const;
     std::optional<int> backdropMarker(const Screenshot& shot) const;
     // The hero's top edge in column 52 (just right of its left edge, below
     // any tilt of the walking wobble), searched in any of the hero's three
@@ -120,24 +111,25 @@ protected:
     // Bounding box of the visible monster pixels.
     Box monsterPixels(const Screenshot& shot) const;
 
-    // game().waitForFrame that also feeds every polled frame's ground marker
-    // to the odometer.
-    Screenshot waitFor(const std::function<bool(const Screenshot&)>& condition, Ms timeout);
-
     // Waits until the hero has come to rest on the ground after its fall
     // (the start) and returns that frame.
     Screenshot waitForLanding();
     // Polls frames with the keys held until `done` holds, checking `each`
-    // on every frame on the way; returns the final frame.
-    Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done, Ms timeout,
-                         const std::function<void(const Screenshot&)>& each = {});
+    // on every frame on the way; returns the final frame, invalid after
+    // `timeout`. Given a lockstep, the frames are its own, so that at most
+    // pace->mostSteps() steps lie between two of them.
+    Screenshot holdUntil(std::vector<std::string> held, const std::function<bool(const Screenshot&)>& done,
+                         const std::function<void(const Screenshot&)>& each = {}, Lockstep* pace = nullptr,
+                         Ms timeout = patience);
 
     // Waits until neither the scenery nor the hero moves any more: the same
-    // reading over several frames spread across at least four steps.
+    // reading over a span of at least four frames and four steps' length.
     Screenshot waitForStill();
 
     // One jump as a player makes it: Z held until the hero leaves the
-    // ground, then released; followed until the hero stands again.
+    // ground, then released; followed until the hero stands again, in
+    // lockstep with windows short enough that no more than four steps lie
+    // between two frames (the top of the jump shows in five).
     struct JumpTrace {
         bool rose = false;
         int highestTop = 100000;      // smallest top edge seen
@@ -148,7 +140,6 @@ protected:
     JumpTrace jump(const std::function<void(const Screenshot&)>& each = {});
 
     Layout layout;
-    Odometer odometer{400};
 
 private:
     TempDir dir;

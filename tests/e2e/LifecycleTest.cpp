@@ -10,8 +10,6 @@
 namespace e2e {
 namespace {
 
-using LifecycleTest = LevelTest;
-
 // A plain window of our own, as another program's would be.
 class OtherWindow {
 public:
@@ -49,6 +47,18 @@ XWindow focusedWindow(XServer& x)
     XGetInputFocus(x.display(), &focus, &revert);
     return focus;
 }
+
+class LifecycleTest : public LevelTest {
+protected:
+    // Holding Right still walks the hero 50 px on.
+    void expectWalking(const std::string& when)
+    {
+        const auto start = worldX(game().lastFrame());
+        ASSERT_TRUE(start) << "no world x in the ground strip";
+        EXPECT_TRUE(holdUntil({"Right"}, [&](const Screenshot& frame) { return worldX(frame) >= *start + 50; }).valid())
+            << "Right no longer walks " << when;
+    }
+};
 
 class ScreenShape : public LevelTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -94,31 +104,24 @@ TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
 
     // Smaller: the level goes on being drawn into the new size.
     window.resize(500, 400);
-    const Screenshot small = waitFor(
-        [&](const Screenshot& frame) {
-            return frame.width() == 500 && frame.height() == 400 && frame.count(paint::backdrop, frame.area()) > 0 &&
-                   frame.count(paint::ground, frame.area()) > 0;
-        },
-        Ms(3000));
+    const Screenshot small = game().waitForFrame([&](const Screenshot& frame) {
+        return frame.width() == 500 && frame.height() == 400 && frame.count(paint::backdrop, frame.area()) > 0 &&
+               frame.count(paint::ground, frame.area()) > 0;
+    });
     EXPECT_TRUE(small.valid()) << "no frame drawn to the 500 x 400 window";
     ASSERT_TRUE(game().process().running());
 
     // Back to 800 x 800: the level's exact geometry again, and it still plays.
     window.resize(800, 800);
     const int groundTop = layout.groundTop();
-    const Screenshot restored = waitFor(
-        [&](const Screenshot& frame) {
-            return frame.width() == 800 && frame.height() == 800 && frame.at(200, groundTop) == paint::ground &&
-                   frame.at(200, groundTop - 1) != paint::ground && frame.at(599, 300) == paint::backdrop &&
-                   frame.at(600, 300) == paint::black;
-        },
-        Ms(3000));
+    const int backdropEnd = 2 * static_cast<int>(layout.backdropWidth);
+    const Screenshot restored = game().waitForFrame([&](const Screenshot& frame) {
+        return frame.width() == 800 && frame.height() == 800 && frame.at(200, groundTop) == paint::ground &&
+               frame.at(200, groundTop - 1) != paint::ground && frame.at(backdropEnd - 1, 300) == paint::backdrop &&
+               frame.at(backdropEnd, 300) == paint::black;
+    });
     ASSERT_TRUE(restored.valid()) << "the 800 x 800 geometry did not come back";
-    const int start = odometer.worldX();
-    EXPECT_TRUE(holdUntil(
-                    {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= start + 50; }, Ms(5000))
-                    .valid())
-        << "Right no longer walks after the resizes";
+    expectWalking("after the resizes");
 
     const auto status = game().quitWithEscape(Ms(2000));
     ASSERT_TRUE(status) << "Escape no longer ends the game after the resizes";
@@ -134,44 +137,32 @@ TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
     ASSERT_EQ(focusedWindow(game().x()), window.id());
 
     // Focus to the root window in mid-jump: the level goes on to the landing.
-    {
-        HeldKeys z(keys(), {"z"});
-        ASSERT_TRUE(waitFor(
-                        [&](const Screenshot& frame) {
-                            const auto top = heroTop(frame);
-                            return top && *top < layout.heroRestTop() - 1;
-                        },
-                        Ms(3000))
-                        .valid());
-    }
+    ASSERT_TRUE(holdUntil({"z"}, [&](const Screenshot& frame) {
+                    const auto top = heroTop(frame);
+                    return top && *top < layout.heroRestTop() - 1;
+                }).valid());
     XSetInputFocus(game().x().display(), game().x().root(), RevertToPointerRoot, CurrentTime);
     XSync(game().x().display(), False);
     EXPECT_EQ(focusedWindow(game().x()), game().x().root());
-    const Screenshot landed = waitFor(
-        [&](const Screenshot& frame) {
-            const auto top = heroTop(frame);
-            return top && *top >= layout.heroRestTop() - 1 && heroColourAt(frame) == paint::hero;
-        },
-        Ms(3000));
+    const Screenshot landed = game().waitForFrame([&](const Screenshot& frame) {
+        const auto top = heroTop(frame);
+        return top && *top >= layout.heroRestTop() - 1 && heroColourAt(frame) == paint::hero;
+    });
     EXPECT_TRUE(landed.valid()) << "the jump did not finish while the window was unfocused";
 
-    // Then to another program's window, and back.
+    // Then to another program's window, and back; meanwhile the game goes on
+    // drawing (it has taken the focus change in by the second frame).
     {
         OtherWindow other(game().x());
         other.focus();
         EXPECT_NE(focusedWindow(game().x()), window.id());
-        sleepFor(Ms(200));
-        ASSERT_TRUE(game().process().running()) << "the game ended when it lost the focus";
+        ASSERT_TRUE(game().waitForFrames(25)) << "the game ended or stopped drawing when it lost the focus";
         ASSERT_TRUE(window.viewable());
     }
     window.focus();
     EXPECT_EQ(focusedWindow(game().x()), window.id());
 
-    const int start = odometer.worldX();
-    EXPECT_TRUE(holdUntil(
-                    {"Right"}, [&](const Screenshot&) { return odometer.worldX() >= start + 50; }, Ms(5000))
-                    .valid())
-        << "Right no longer walks after the focus came back";
+    expectWalking("after the focus came back");
     const auto status = game().quitWithEscape(Ms(2000));
     ASSERT_TRUE(status) << "Escape no longer ends the game after the focus changes";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();

@@ -24,40 +24,46 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
     EXPECT_EQ(first.count(paint::monster, {0, 0, 800, 800}), 0) << "the monster starts off screen, at world x 1000";
 
     // Walk until the chasing monster is close; the hero lands on the way.
-    const Screenshot near = holdUntil(
-        {"Right"},
-        [&](const Screenshot& frame) {
-            const Box m = monsterPixels(frame);
-            return !m.empty() && m.right < 800 && m.left <= 150;
-        },
-        Ms(10000));
-    ASSERT_TRUE(near.valid()) << "the monster never came near; world x " << odometer.worldX();
+    const Screenshot near = holdUntil({"Right"}, [&](const Screenshot& frame) {
+        const Box m = monsterPixels(frame);
+        return !m.empty() && m.right < 800 && m.left <= 150;
+    });
+    ASSERT_TRUE(near.valid()) << "the monster never came near; world x " << worldX(game().lastFrame()).value_or(-1);
     ASSERT_EQ(heroTop(near), hero.top) << "the hero should be standing by now";
 
     // Standing still, the monster comes down onto the bag, passing behind
-    // the hero.
+    // the hero. It lies across the hero for some hundred steps; followed in
+    // lockstep, no more than a dozen pass between two frames.
     int framesOverHero = 0;
-    bool passedBehindHero = false;
     auto monsterRect = [&](const Box& visible) {
         // Its right and top edges are never hidden on the way down.
         return Box{visible.right - size, visible.top, visible.right, visible.top + size};
     };
-    const Screenshot onBag = waitFor(
-        [&](const Screenshot& frame) {
-            const Box m = monsterPixels(frame);
-            if (m.empty())
-                return false;
-            framesOverHero += frame.count(paint::monster, heroVisible) > 0 ? 1 : 0;
-            const Box rect = monsterRect(m);
-            if (rect.left < hero.left && rect.right > hero.right && rect.top < heroVisible.bottom - 20 &&
-                rect.bottom > heroVisible.top + 20)
-                passedBehindHero = true;
-            return std::abs(rect.left - bag.left) <= 3 && std::abs(rect.top - bag.top) <= 3;
-        },
-        Ms(10000));
+    auto follow = [&](const Screenshot& frame, const std::function<bool(const Box&)>& there) {
+        const Box m = monsterPixels(frame);
+        if (m.empty())
+            return false;
+        framesOverHero += frame.count(paint::monster, heroVisible) > 0 ? 1 : 0;
+        return there(monsterRect(m));
+    };
+    Screenshot onBag;
+    {
+        Lockstep pace(game(), Ms(100));
+        const Screenshot across = pace.waitForFrame([&](const Screenshot& frame) {
+            return follow(frame, [&](const Box& rect) {
+                return rect.left < hero.left && rect.right > hero.right && rect.top < heroVisible.bottom - 20 &&
+                       rect.bottom > heroVisible.top + 20;
+            });
+        });
+        EXPECT_TRUE(across.valid()) << "no frame showed the monster across the hero";
+        onBag = pace.waitForFrame([&](const Screenshot& frame) {
+            return follow(frame, [&](const Box& rect) {
+                return std::abs(rect.left - bag.left) <= 3 && std::abs(rect.top - bag.top) <= 3;
+            });
+        });
+    }
     ASSERT_TRUE(onBag.valid()) << "the monster never reached the bag; last seen at "
                                << describe(monsterRect(monsterPixels(game().lastFrame())));
-    EXPECT_TRUE(passedBehindHero) << "no frame showed the monster across the hero";
     EXPECT_EQ(framesOverHero, 0) << "frames with monster pixels inside the hero";
     // Drawn under the bag and the ground: only its part right of the bag
     // and above the ground strip shows.
@@ -67,15 +73,19 @@ TEST_F(MonsterTest, ClosesInOnTheBagBehindTheHeroAndVanishesWhileXIsHeld)
     // Its punches leak the bag: the sand and bag health lines change.
     EXPECT_TRUE(changed(first, onBag, corner)) << "the status text did not change while the monster was on the bag";
 
-    // Left alone it stays; with X held the hero hits it and it goes.
-    const Screenshot vanishedByItself =
-        waitFor([&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(300));
-    EXPECT_FALSE(vanishedByItself.valid()) << "the monster vanished without being hit";
-    const Screenshot gone = holdUntil(
-        {"x"}, [&](const Screenshot& frame) { return monsterPixels(frame).empty(); }, Ms(5000));
-    ASSERT_TRUE(gone.valid()) << "the monster survived X held for 5 s";
-    const Screenshot back = waitFor([&](const Screenshot& frame) { return !monsterPixels(frame).empty(); }, Ms(400));
-    EXPECT_FALSE(back.valid()) << "the monster came back after vanishing";
+    // Left alone it stays, for some 25 steps at least; with X held the hero
+    // hits it and it goes, and it stays gone for as long again.
+    auto framesWith = [&](bool monsterShown) {
+        int n = 0;
+        EXPECT_TRUE(game().watch(25, stepLength * 25, [&](const Screenshot& frame) {
+            n += monsterPixels(frame).empty() != monsterShown ? 1 : 0;
+        }));
+        return n;
+    };
+    EXPECT_EQ(framesWith(false), 0) << "frames with the monster vanished without being hit";
+    const Screenshot gone = holdUntil({"x"}, [&](const Screenshot& frame) { return monsterPixels(frame).empty(); });
+    ASSERT_TRUE(gone.valid()) << "the monster survived X held";
+    EXPECT_EQ(framesWith(true), 0) << "frames with the monster back after vanishing";
 }
 
 } // namespace

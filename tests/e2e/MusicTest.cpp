@@ -86,7 +86,7 @@ protected:
                 std::error_code ignored;
                 return fs::file_size(recording(), ignored) >= bytes && !ignored;
             },
-            Ms(15000), Ms(20));
+            patience, Ms(20));
         EXPECT_TRUE(long_enough) << "the recording never reached " << seconds << " s";
         const auto status = game().quitWithEscape(Ms(2000));
         EXPECT_TRUE(status && status->exited && status->code == 0)

@@ -182,8 +182,8 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
     ASSERT_LT(backdropRow - backdropTop, static_cast<int>(backdrop.getSize().y));
     const Band backdropBand(backdrop, backdropTop, {backdropRow});
 
-    // The ground tile may repeat itself within its width; the odometer then
-    // counts in that shorter period.
+    // The ground tile may repeat itself within its width; the strip's offset
+    // then tells world x only modulo that shorter period.
     // (Offsets at which the strip drawn at 0 matches itself.)
     std::vector<Rgb> tiled(800 * 800);
     for (int y : groundRows)
@@ -193,13 +193,26 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
     const std::vector<int> selfMatches = groundBand.offsets(Screenshot(Box{0, 0, 800, 800}, tiled));
     ASSERT_FALSE(selfMatches.empty());
     const int period = selfMatches.size() > 1 ? selfMatches[1] : groundBand.width();
-    ASSERT_GE(period, 40) << "ground_tile repeats every " << period << " px: too short to follow the hero by";
-    Odometer odometer(period);
-    auto track = [&](const Screenshot& frame) {
-        const auto found = groundBand.offsets(frame);
-        if (!found.empty())
-            odometer.update(found.front() % period);
-        return !found.empty();
+    // The walks are played in lockstep, so the hero moves at most
+    // mostSteps() * 5 px between two frames; each frame's world x is the
+    // one near the last that the strip's offset gives, which is unambiguous
+    // while that reach, both ways, is shorter than the period.
+    const int stepsInReach = (period - 1) / 10;
+    ASSERT_GE(stepsInReach, 5) << "ground_tile repeats every " << period << " px: too short to follow the hero by";
+    const Ms window = std::min(Ms(100), stepLength * (stepsInReach - 4));
+    int worldX = 0;
+    bool lost = false;
+    auto track = [&](const Screenshot& frame, int steps) {
+        for (int d = 0; d <= 5 * steps; ++d) {
+            for (int x : {worldX + d, worldX - d}) {
+                if (x >= 0 && groundBand.matches(frame, bandOffset(x, groundBand.width()))) {
+                    worldX = x;
+                    return true;
+                }
+            }
+        }
+        lost = true;
+        return false;
     };
 
     const std::optional<Rgb> monsterColour =
@@ -208,12 +221,13 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
 
     TempDir dir;
     fs::create_directory_symlink(projectRes, dir.path() / "res");
-    GameSession game(dir.path());
+    GameOptions options;
+    options.windowTimeout = patience;
+    GameSession game(dir.path(), options);
     ASSERT_NE(game.waitForWindow(), nullptr) << "no window; stderr:\n" << game.stderrText();
     std::error_code ignored;
     fs::create_directories(screenshots, ignored);
-    // Written at the end: encoding a PNG takes long enough for the hero to
-    // walk out of the odometer's reach.
+    // Written at the end, out of the way of the game.
     std::vector<std::pair<std::string, Screenshot>> shots;
     auto save = [&](const Screenshot& shot, const std::string& name) { shots.emplace_back(name, shot); };
     struct SaveAtEnd {
@@ -232,102 +246,75 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
     const Box text{0, 0, 420, 130};
     const Box belowText{0, text.bottom, 800, 800};
 
-    // The first of frames that stay the same in `area` for 150 ms (some ten
-    // steps).
+    // A frame after which `area` stayed the same over ten frames and 150 ms
+    // (some ten steps).
     auto waitStill = [&](Box area) {
-        Screenshot first;
-        auto since = SteadyClock::now();
-        return game.waitForFrame(
-            [&](const Screenshot& frame) {
-                track(frame);
-                if (!first.valid() || !frame.sameAs(first, area)) {
-                    first = frame;
-                    since = SteadyClock::now();
-                    return false;
-                }
-                return SteadyClock::now() - since >= Ms(150);
-            },
-            Ms(5000));
+        return game.waitForStill(
+            [&](const Screenshot& first, const Screenshot& later) { return later.sameAs(first, area); }, 10, Ms(150));
+    };
+    // Right held in lockstep until `done`; the last frame is taken with
+    // Right let go and the level come to rest in `still`.
+    auto walkUntil = [&](const std::function<bool(const Screenshot&)>& done, Box still) {
+        Screenshot reached;
+        {
+            Lockstep pace(game, window);
+            HeldKeys right(game.keyboard(), {"Right"});
+            reached = pace.waitForFrame(
+                [&](const Screenshot& frame) { return track(frame, pace.mostSteps()) && done(frame); });
+        }
+        if (!reached.valid())
+            return reached;
+        const Screenshot stopped = waitStill(still);
+        if (stopped.valid() && !track(stopped, 2))
+            return Screenshot();
+        return stopped;
     };
 
     // Start: the strip and the backdrop at world x 0, everything at rest.
-    Screenshot previous;
-    auto since = SteadyClock::now();
-    const Screenshot start = game.waitForFrame(
-        [&](const Screenshot& frame) {
-            if (!groundBand.matches(frame, 0) || !backdropBand.matches(frame, 0)) {
-                previous = Screenshot();
-                return false;
-            }
-            if (!previous.valid() || !frame.sameAs(previous, belowText)) {
-                previous = frame;
-                since = SteadyClock::now();
-                return false;
-            }
-            return SteadyClock::now() - since >= Ms(150);
-        },
-        Ms(10000));
-    ASSERT_TRUE(start.valid()) << fail("the level never came to rest with the ground at y " +
-                                       std::to_string(groundTop) + " and the backdrop at x 0");
-    track(start);
-    EXPECT_EQ(odometer.worldX(), 0);
+    const Screenshot placed = game.waitForFrame(
+        [&](const Screenshot& frame) { return groundBand.matches(frame, 0) && backdropBand.matches(frame, 0); });
+    const Screenshot start = placed.valid() ? waitStill(belowText) : placed;
+    ASSERT_TRUE(start.valid() && groundBand.matches(start, 0) && backdropBand.matches(start, 0)) << fail(
+        "the level never came to rest with the ground at y " + std::to_string(groundTop) + " and the backdrop at x 0");
     save(start, "start");
 
-    // Walking, with the monster ahead in view.
-    std::optional<HeldKeys> right;
-    right.emplace(game.keyboard(), std::vector<std::string>{"Right"});
-    const Screenshot walking = game.waitForFrame(
+    // Walking, with the monster ahead in view, then closer, then standing
+    // until the monster lands its first punch on the bag: the sand and bag
+    // health lines of the status text change.
+    Screenshot walking;
+    int walkingX = 0;
+    const Screenshot stopped = walkUntil(
         [&](const Screenshot& frame) {
-            if (!track(frame) || odometer.worldX() < 300)
-                return false;
             const Box m = frame.boundsOf(*monsterColour, belowText);
-            return !m.empty() && m.right < 760;
+            if (!walking.valid() && worldX >= 300 && !m.empty() && m.right < 760) {
+                walking = frame;
+                walkingX = worldX;
+            }
+            return walking.valid() && !m.empty() && m.left < heroRight + 60;
         },
-        Ms(10000));
-    ASSERT_TRUE(walking.valid()) << fail("the monster never came into view; world x " +
-                                         std::to_string(odometer.worldX()));
-    EXPECT_TRUE(backdropBand.matches(walking, bandOffset(odometer.worldX(), backdropBand.width())))
-        << "the backdrop is not at (-" << odometer.worldX() << ") % " << backdropBand.width();
+        {0, groundTop, 800, 800});
+    ASSERT_TRUE(walking.valid()) << fail("the monster never came into view; world x " + std::to_string(worldX));
+    EXPECT_TRUE(backdropBand.matches(walking, bandOffset(walkingX, backdropBand.width())))
+        << "the backdrop is not at (-" << walkingX << ") % " << backdropBand.width();
     save(walking, "walking");
-
-    // Closer, then standing until the monster lands its first punch on the
-    // bag: the sand and bag health lines of the status text change.
-    const Screenshot near = game.waitForFrame(
-        [&](const Screenshot& frame) {
-            track(frame);
-            const Box m = frame.boundsOf(*monsterColour, belowText);
-            return !m.empty() && m.left < heroRight + 60;
-        },
-        Ms(10000));
-    right.reset();
-    ASSERT_TRUE(near.valid()) << fail("the monster never came near the hero");
+    ASSERT_TRUE(stopped.valid()) << fail("the monster never came near the hero, or the level kept scrolling");
     // The backdrop shows through the text, so compare with a frame taken
     // after the level stopped scrolling.
     const Box firstLines{0, 10, 420, 85};
-    const Screenshot stopped = waitStill({0, groundTop, 800, 800});
-    ASSERT_TRUE(stopped.valid()) << fail("the level kept scrolling after Right was let go");
-    const Screenshot punched = game.waitForFrame(
-        [&](const Screenshot& frame) {
-            track(frame);
-            return changed(stopped, frame, firstLines);
-        },
-        Ms(10000));
+    const Screenshot punched =
+        game.waitForFrame([&](const Screenshot& frame) { return changed(stopped, frame, firstLines); });
     ASSERT_TRUE(punched.valid()) << fail("the monster never punched the bag");
     save(punched, "monster");
 
     // On to the finish post, stopping a little before it.
-    right.emplace(game.keyboard(), std::vector<std::string>{"Right"});
-    const Screenshot arrived = game.waitForFrame(
-        [&](const Screenshot& frame) { return track(frame) && odometer.worldX() >= 1880; }, Ms(20000));
-    right.reset();
-    ASSERT_TRUE(arrived.valid()) << fail("did not get to world x 1880; world x " + std::to_string(odometer.worldX()));
-    const Screenshot atFinish = waitStill(belowText);
-    ASSERT_TRUE(atFinish.valid()) << fail("the level did not come to rest at the finish");
+    const Screenshot atFinish = walkUntil([&](const Screenshot&) { return worldX >= 1880; }, belowText);
+    ASSERT_TRUE(atFinish.valid()) << fail("did not come to rest at world x 1880 or more; world x " +
+                                          std::to_string(worldX));
     save(atFinish, "finish");
 
     // The post at world x 2000, y 145: its opaque pixels, where neither the
     // text, the hero, the bag nor the ground strip covers them.
-    const int postLeft = 2000 - odometer.worldX();
+    const int postLeft = 2000 - worldX;
     int compared = 0, equal = 0;
     for (unsigned ty = 0; ty < finish.getSize().y; ++ty) {
         for (unsigned tx = 0; tx < finish.getSize().x; ++tx) {
@@ -344,7 +331,7 @@ TEST(RealResourcesTest, PlaysTheLevelOnTheProjectsResTreeAndSavesScreenshots)
     EXPECT_GT(compared, 1000) << "too little of the post in view to check";
     EXPECT_EQ(equal, compared) << "the post is not at (" << postLeft << ", 145)";
 
-    EXPECT_FALSE(odometer.lostTrack()) << "frames came too far apart to follow the hero's world x";
+    EXPECT_FALSE(lost) << "the ground strip showed no offset within the walk's reach of the last";
     const auto status = game.quitWithEscape(Ms(2000));
     ASSERT_TRUE(status) << fail("still running 2 s after Escape");
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();

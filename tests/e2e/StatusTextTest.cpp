@@ -40,7 +40,9 @@ TEST_F(StatusTextTest, AppearsInTheTopLeftCornerOverEverythingAndTicksTheTime)
 {
     startGame();
     const Screenshot shot = game().lastFrame(); // the first step's frame
-    auto ink = [](Rgb pixel) { return pixel != paint::ground && pixel != paint::groundMarker; };
+    auto ink = [](Rgb pixel) {
+        return pixel != paint::ground && pixel != paint::groundMarker && !paint::groundColumnOf(pixel);
+    };
     const Box strip{0, layout.groundTop(), 800, 800};
     const Box text = shot.boundsOf(ink, strip);
 
@@ -61,7 +63,8 @@ TEST_F(StatusTextTest, AppearsInTheTopLeftCornerOverEverythingAndTicksTheTime)
 
     // A second into the level the time line changes, the others don't.
     const Box timeLine{0, lines[2].top, 800, lines[2].bottom};
-    const Screenshot later = waitFor([&](const Screenshot& frame) { return changed(shot, frame, timeLine); }, Ms(4000));
+    const Screenshot later =
+        game().waitForFrame([&](const Screenshot& frame) { return changed(shot, frame, timeLine); });
     ASSERT_TRUE(later.valid()) << "the time line never changed";
     EXPECT_FALSE(changed(shot, later, {0, strip.top, 800, lines[1].bottom}));
 }
