@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-play}"
 
 play_packages=(build-essential cmake pkg-config libsfml-dev zlib1g-dev fonts-quicksand)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
   desktop-file-utils appstream lintian dpkg-dev clang-format reuse devscripts x11-utils diffoscope)
 
 packages=("${play_packages[@]}")
