@@ -348,6 +348,13 @@ std::string jpegTableOverflows(const fs::path& file)
             continue;
         if (marker == 0xD9)
             return "";
+        // Its progressive decoder takes a damaged Huffman code in a DC
+        // scan as a bit count of -1 and stops the whole game on an assert
+        // (SIGABRT, Debian builds it with assertions on). Nothing checks
+        // the codes short of decoding the image, and the game ships no
+        // JPEG, so progressive JPEGs are refused as a kind.
+        if (marker == 0xC2)
+            return "progressive JPEG: SFML's decoder stops the game on a damaged one";
         const std::size_t length = bigEndian(b, at, 2);
         if (marker == 0xC4) {
             // Read as the decoder reads: table after table while the

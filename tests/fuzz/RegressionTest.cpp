@@ -43,6 +43,7 @@ const std::vector<Reproducer> reproducers = {
     {"textures/png-chunk-claims-4gib.png", "PNG image data is cut short"},
     {"textures/jpeg-huffman-543-codes.jpg", "JPEG Huffman table claims 543 codes (at most 256)"},
     {"textures/jpeg-dc-49-bits.jpg", "JPEG Huffman table gives a DC difference of 49 bits (at most 15)"},
+    {"textures/jpeg-progressive-bad-dc-code.jpg", "progressive JPEG: SFML's decoder stops the game on a damaged one"},
     {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
     {"sounds/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
@@ -124,12 +125,16 @@ TEST(Reproducers, EveryCommittedFileHasItsCase)
     }
 }
 
+// The one valid seed the gate refuses by design: progressive JPEG as a kind.
+const std::string refusedKind = "seed-progressive.jpg";
+
 // The valid seeds of one corpus and the game's own files of one folder.
 std::vector<fs::path> validFiles(const std::string& corpus, const fs::path& gameFolder)
 {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus)) {
-        if (entry.path().filename().string().rfind("seed-", 0) == 0)
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("seed-", 0) == 0 && name != refusedKind)
             files.push_back(entry.path());
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(gameResources / gameFolder))
@@ -151,6 +156,12 @@ TEST_F(StoreCase, ValidImagesPassTheGateAndKeepTheirPixels)
         const std::size_t bytes = 4u * direct.getSize().x * direct.getSize().y;
         EXPECT_TRUE(std::equal(direct.getPixelsPtr(), direct.getPixelsPtr() + bytes, stored.getPixelsPtr()));
     }
+}
+
+TEST(ValidImages, ProgressiveJpegIsRefusedAsAKind)
+{
+    EXPECT_EQ(resource::textureRefusal(corpora / "texture" / refusedKind, 16384),
+              "progressive JPEG: SFML's decoder stops the game on a damaged one");
 }
 
 TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
