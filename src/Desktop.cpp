@@ -5,6 +5,18 @@
 
 #include <SFML/Window/VideoMode.hpp>
 
+// The one place that knows which desktop it runs on.
+#ifdef _WIN32
+
+// A Windows session always has its desktop, and SFML reports a window it
+// cannot create instead of aborting.
+bool displayReachable()
+{
+    return true;
+}
+
+#else
+
 #include <X11/Xlib.h>
 
 bool displayReachable()
@@ -15,6 +27,8 @@ bool displayReachable()
     XCloseDisplay(display);
     return true;
 }
+
+#endif
 
 void centre(sf::RenderWindow& window)
 {

@@ -10,7 +10,8 @@
 // opens one.
 
 // SFML aborts the whole process when it cannot reach an X server, so a
-// program asks first and says so in one line.
+// program asks first and says so in one line. On Windows there is always
+// a desktop.
 bool displayReachable();
 
 // SFML 2.5 centres a new window vertically by the screen's width, which puts

@@ -3,20 +3,29 @@
 
 #include "TempDir.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
 
+// create_directory fails on a name that exists, so a fresh random name makes
+// a folder no one else holds, on Linux and on Windows alike.
 TempDir::TempDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "korvandi-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-    root = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path parent = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = parent / ("korvandi-test-" + std::to_string(random() % 1000000000000u));
+        if (fs::create_directory(candidate)) {
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
+            root = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + parent.string());
 }
 
 TempDir::~TempDir()

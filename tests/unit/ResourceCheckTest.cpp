@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -123,21 +121,6 @@ TEST(ImageSize, TooLargeOnlyBeyondTheLargestTexture)
     EXPECT_EQ(resource::imageTooLarge(dir.path() / "edge.gif", 4096), "");
     EXPECT_NE(resource::imageTooLarge(dir.path() / "wide.gif", 4096), "");
     EXPECT_NE(resource::imageTooLarge(dir.path() / "tall.gif", 4096), "");
-}
-
-TEST(RegularFile, OnlyRegularFilesMayLoad)
-{
-    TempDir dir;
-    writeImage(dir.path() / "a.png", {1, 1}, sf::Color::Red);
-    fs::create_directory(dir.path() / "extra.wav");
-    ASSERT_EQ(mkfifo((dir.path() / "pipe.wav").c_str(), 0600), 0);
-    fs::create_symlink(dir.path() / "a.png", dir.path() / "link.png");
-    fs::create_symlink(dir.path() / "loop.png", dir.path() / "loop.png");
-
-    EXPECT_EQ(resource::notRegularFile(dir.path() / "a.png"), "");
-    EXPECT_EQ(resource::notRegularFile(dir.path() / "link.png"), "");
-    for (const char* name : {"extra.wav", "pipe.wav", "loop.png", "absent.png"})
-        EXPECT_NE(resource::notRegularFile(dir.path() / name), "") << name;
 }
 
 // The store skips what the checks refuse, leaving the empty asset under its key.

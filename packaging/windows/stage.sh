@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Puts together the folder a Windows player unpacks or installs:
+#   stage.sh STAGE GAME.exe SOURCE-TREE FONT FONT-LICENCE UNINSTALL-LIST DLL-DIR...
+# the game, the DLLs it needs and no others, the res tree with the Quicksand
+# font, and the licence texts: ours, and the font's OFL-1.1 as
+# LICENSES/OFL-1.1.txt (not beside the font, where the game would take it
+# for another font). UNINSTALL-LIST receives the
+# NSIS lines that remove exactly these files and folders again.
+set -euo pipefail
+
+stage="$1" game="$2" source="$3" font="$4" font_licence="$5" uninstall="$6"
+shift 6
+tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/windows" && pwd)"
+
+rm -rf "$stage"
+mkdir -p "$stage/res/fonts" "$stage/LICENSES"
+cp "$game" "$stage/korvandi.exe"
+"$tools/needed-dlls.sh" "$game" "$@" | while read -r dll; do cp "$dll" "$stage/"; done
+# The source tree's res/fonts holds a link to the system font; the folder
+# gets the font itself.
+for part in "$source"/res/*; do
+  [ "$(basename "$part")" = fonts ] || cp -r "$part" "$stage/res/"
+done
+cp "$font" "$stage/res/fonts/quicksand.ttf"
+cp "$source"/LICENSES/*.txt "$stage/LICENSES/"
+cp "$font_licence" "$stage/LICENSES/OFL-1.1.txt"
+
+# Files first, then the folders from the deepest up, each named in Windows form.
+{
+  (cd "$stage" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+  (cd "$stage" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+} >"$uninstall"
