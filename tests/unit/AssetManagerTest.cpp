@@ -143,21 +143,19 @@ TEST_F(AssetManagerTest, ASettingChangedThroughOneLookupIsSeenByTheNext)
     EXPECT_TRUE(AssetManager::getTexture("ground_tile").isRepeated());
 }
 
-TEST_F(AssetManagerTest, AStatusThatCannotBeReadLeavesAsFilesystemError)
-{
-    const fs::path loop = dir.path() / "loop";
-    fs::create_symlink(loop, loop);
-
-    EXPECT_THROW(AssetManager::addTextures(loop), fs::filesystem_error);
-}
-
 using AssetManagerDeathTest = AssetManagerTest;
 
 TEST_F(AssetManagerDeathTest, AMissingKeyEndsTheProgramNamingKeyAndDirectory)
 {
     writeImage(dir.path() / "monster.png", {2, 2}, sf::Color::Green);
     AssetManager::addTextures(dir.path());
-    const std::string where = dir.path().string();
+    // A Windows path's backslashes would read as escapes.
+    std::string where;
+    for (const char c : dir.path().string()) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            where += '\\';
+        where += c;
+    }
 
     EXPECT_EXIT(AssetManager::getTexture("Monster"), ::testing::ExitedWithCode(1),
                 "^korvandi: missing texture \"Monster\" \\(no file Monster\\.\\* in " + where + "\\)\n$");

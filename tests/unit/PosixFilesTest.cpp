@@ -4,6 +4,7 @@
 // Kinds of file only a POSIX system makes: named pipes and symbolic links.
 // The Windows build leaves this file out.
 
+#include "AssetManager.h"
 #include "LevelFixture.h"
 #include "ResourceCheck.h"
 
@@ -28,6 +29,15 @@ TEST(RegularFile, OnlyRegularFilesMayLoad)
     EXPECT_EQ(resource::notRegularFile(dir.path() / "link.png"), "");
     for (const char* name : {"extra.wav", "pipe.wav", "loop.png", "absent.png"})
         EXPECT_NE(resource::notRegularFile(dir.path() / name), "") << name;
+}
+
+TEST(AssetStore, AStatusThatCannotBeReadLeavesAsFilesystemError)
+{
+    TempDir dir;
+    const fs::path loop = dir.path() / "loop";
+    fs::create_symlink(loop, loop);
+
+    EXPECT_THROW(AssetManager::addTextures(loop), fs::filesystem_error);
 }
 
 } // namespace
