@@ -391,6 +391,23 @@ std::string jpegTableOverflows(const fs::path& file)
     return "";
 }
 
+// The samples a FLAC file's STREAMINFO block claims, as 16-bit values over
+// all channels, or nothing for another file. libFLAC passes over an ID3v2
+// tag in front, so the check does too.
+std::optional<std::uint64_t> flacClaimedBytes(const fs::path& file)
+{
+    const std::vector<unsigned char> b = readStart(file, headerBytes);
+    std::size_t at = 0;
+    if (startsWith(b, 0, "ID3") && b.size() >= 10)
+        at = 10 + (std::size_t{b[6]} << 21 | std::size_t{b[7]} << 14 | std::size_t{b[8]} << 7 | b[9]);
+    if (!startsWith(b, at, "fLaC") || b.size() < at + 26 || (b[at + 4] & 0x7F) != 0)
+        return std::nullopt;
+    const std::uint64_t fields = std::uint64_t{bigEndian(b, at + 18, 4)} << 32 | bigEndian(b, at + 22, 4);
+    const std::uint64_t channels = (fields >> 41 & 7) + 1;
+    const std::uint64_t samples = fields & 0xFFFFFFFFFull;
+    return samples * channels * sizeof(std::int16_t);
+}
+
 struct ImageClaim {
     sf::Vector2u size;
     // What the decoder holds per pixel at its peak: the image as 8-bit
@@ -496,6 +513,16 @@ std::string brokenWave(const fs::path& file)
     return readWave(file).problem;
 }
 
+std::string flacTooDense(const fs::path& file)
+{
+    const std::optional<std::uint64_t> claimed = flacClaimedBytes(file);
+    const std::uintmax_t size = fileSize(file);
+    if (!claimed || *claimed <= freeDecodeBytes || *claimed / maximumCompression <= size)
+        return "";
+    return "FLAC claims " + std::to_string(*claimed) + " bytes of samples, more than a file of " +
+           std::to_string(size) + " bytes can hold";
+}
+
 std::string waveDataBeyondFile(const fs::path& file)
 {
     const WaveHeader wave = readWave(file);
@@ -521,7 +548,9 @@ std::string soundRefusal(const fs::path& file)
 {
     if (std::string reason = brokenWave(file); !reason.empty())
         return reason;
-    return waveDataBeyondFile(file);
+    if (std::string reason = waveDataBeyondFile(file); !reason.empty())
+        return reason;
+    return flacTooDense(file);
 }
 
 std::string musicRefusal(const fs::path& file)

@@ -45,6 +45,11 @@ std::string brokenWave(const std::filesystem::path& file);
 // gigabytes costs gigabytes. (A stream, the music, reads what is there.)
 std::string waveDataBeyondFile(const std::filesystem::path& file);
 
+// The same for FLAC, whose header claims a sample count: refused when the
+// samples pass the limit images have for pixels (32 MiB, then at most 1024
+// bytes decoded for each byte of the file).
+std::string flacTooDense(const std::filesystem::path& file);
+
 // The whole gate for one kind of asset: why the file must not reach SFML's
 // loader for that kind, or the empty string. The asset store and the music
 // player call these, and so do the fuzz targets, so what is fuzzed is what
