@@ -53,7 +53,7 @@ void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
     if (!resource::notRegularFile(file).empty())
         return;
     if (const std::string reason = refusal(asset, file); !reason.empty()) {
-        std::cerr << "korvandi: skipping " << file.string() << ": " << reason << std::endl;
+        std::cerr << "korvandi: skipping " << file.generic_string() << ": " << reason << std::endl;
         return;
     }
     asset.loadFromFile(file.string());
@@ -79,7 +79,7 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
     const auto found = table.find(key);
     if (found == table.end()) {
         std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key << ".* in "
-                  << (source.empty() ? "any loaded directory" : source.string()) << ")" << std::endl;
+                  << (source.empty() ? "any loaded directory" : source.generic_string()) << ")" << std::endl;
         // _Exit, not exit: the static tables' destructors would talk to a
         // graphics context that may be half torn down at this point.
         std::_Exit(EXIT_FAILURE);

@@ -8,6 +8,16 @@
 // The one place that knows which desktop it runs on.
 #ifdef _WIN32
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+void plainLineEnds()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 // A Windows session always has its desktop, and SFML reports a window it
 // cannot create instead of aborting.
 bool displayReachable()
@@ -18,6 +28,9 @@ bool displayReachable()
 #else
 
 #include <X11/Xlib.h>
+
+// They already do.
+void plainLineEnds() {}
 
 bool displayReachable()
 {

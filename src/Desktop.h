@@ -9,6 +9,10 @@
 // What a program with a window needs from the desktop before and after it
 // opens one.
 
+// The one-line messages end in a plain newline on every desktop; Windows'
+// C runtime would otherwise write CR LF.
+void plainLineEnds();
+
 // SFML aborts the whole process when it cannot reach an X server, so a
 // program asks first and says so in one line. On Windows there is always
 // a desktop.

@@ -44,7 +44,7 @@ void startMusic(sf::Music& music)
     if (reason.empty())
         reason = resource::musicRefusal(track);
     if (!reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << track.string() << ": " << reason << std::endl;
+        std::cerr << "korvandi: playing without music: " << track.generic_string() << ": " << reason << std::endl;
         return;
     }
     if (music.openFromFile(track.string())) {
@@ -64,6 +64,7 @@ void loadAssets()
 
 int main()
 {
+    plainLineEnds();
     if (!displayReachable()) {
         reportNoDisplay();
         return 1;
@@ -71,7 +72,8 @@ int main()
     try {
         loadAssets();
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "korvandi: cannot read " << error.path1().string() << ": " << error.code().message() << std::endl;
+        std::cerr << "korvandi: cannot read " << error.path1().generic_string() << ": " << error.code().message()
+                  << std::endl;
         return 1;
     }
 
