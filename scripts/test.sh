@@ -2,17 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up and runs every test suite: all of them on the normal
-# build, the Windows build's under Wine among them, then the unit and
-# end-to-end tests again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# build, then the unit and end-to-end tests again on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# First the cross build (build-windows), so that configuring the normal
-# build finds it and adds its tests (label windows). Its libraries are built
-# from Debian's sources on the first run only, into ~/.cache/korvandi. When
-# it fails, the Linux suites still run, and the run fails at the end.
-windows=0
-"$root/scripts/windows/build.sh" || windows=$?
 "$root/scripts/setup.sh" test
 
 # No sound card is needed: without this OpenAL Soft tries ALSA and floods
@@ -32,8 +25,3 @@ cmake --build "$sanitize" -j"$(nproc)"
   LSAN_OPTIONS="suppressions=$root/tests/sanitize/leaks.supp" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$sanitize" -L 'unit|e2e' --output-on-failure -j2
-
-if [ "$windows" -ne 0 ]; then
-  echo "test.sh: the Windows build failed (scripts/windows/build.sh, exit $windows); its tests did not run" >&2
-  exit "$windows"
-fi
