@@ -65,9 +65,23 @@ bool startsWith(const std::vector<unsigned char>& b, std::size_t at, const char*
     return true;
 }
 
-std::optional<sf::Vector2u> jpegSize(const std::vector<unsigned char>& b)
+// Where a JPEG's segments start, after its start-of-image marker, or
+// nothing for another file. The decoder takes any run of 0xFF bytes as
+// fill before a marker, the first one included.
+std::optional<std::size_t> jpegSegments(const std::vector<unsigned char>& b)
 {
-    std::size_t at = 2;
+    if (b.empty() || b[0] != 0xFF)
+        return std::nullopt;
+    std::size_t at = 1;
+    while (at < b.size() && b[at] == 0xFF)
+        ++at;
+    if (at >= b.size() || b[at] != 0xD8)
+        return std::nullopt;
+    return at + 1;
+}
+
+std::optional<sf::Vector2u> jpegSize(const std::vector<unsigned char>& b, std::size_t at)
+{
     while (at + 4 <= b.size() && b[at] == 0xFF) {
         const unsigned marker = b[at + 1];
         if (marker == 0xFF) {
@@ -329,9 +343,10 @@ WaveHeader readWave(const fs::path& file)
 std::string jpegTableOverflows(const fs::path& file)
 {
     const std::vector<unsigned char> b = readStart(file, static_cast<std::size_t>(fileSize(file)));
-    if (b.size() < 3 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF)
+    const std::optional<std::size_t> segments = jpegSegments(b);
+    if (!segments)
         return "";
-    std::size_t at = 2;
+    std::size_t at = *segments;
     while (at + 4 <= b.size()) {
         // Between segments the decoder passes over stray bytes.
         if (b[at] != 0xFF) {
@@ -424,8 +439,8 @@ std::optional<ImageClaim> imageClaim(const std::vector<unsigned char>& b)
             return std::nullopt;
         return ImageClaim{*size, 4};
     };
-    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
-        return plain(jpegSize(b));
+    if (const std::optional<std::size_t> segments = jpegSegments(b))
+        return plain(jpegSize(b, *segments));
     if (startsWith(b, 0, "\x89PNG\r\n\x1a\n"))
         return plain(b.size() >= 24 ? std::optional(sf::Vector2u(bigEndian(b, 16, 4), bigEndian(b, 20, 4)))
                                     : std::nullopt);

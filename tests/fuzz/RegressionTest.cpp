@@ -44,6 +44,7 @@ const std::vector<Reproducer> reproducers = {
     {"textures/jpeg-huffman-543-codes.jpg", "JPEG Huffman table claims 543 codes (at most 256)"},
     {"textures/jpeg-dc-49-bits.jpg", "JPEG Huffman table gives a DC difference of 49 bits (at most 15)"},
     {"textures/jpeg-progressive-bad-dc-code.jpg", "progressive JPEG: SFML's decoder stops the game on a damaged one"},
+    {"textures/jpeg-fill-before-start-271-codes.jpg", "JPEG Huffman table claims 271 codes (at most 256)"},
     {"sounds/flac-claims-223-gb.flac",
      "FLAC claims 223401213956 bytes of samples, more than a file of 136 bytes can hold"},
     {"sounds/flac-claims-671-mb.flac",
