@@ -6,6 +6,10 @@
 # reproducers, for the test suite: it fails on any fault the fuzzer meets.
 #   tools/fuzz/smoke.sh TARGET FUZZ_BUILD_DIR SECONDS
 # New inputs go to a scratch folder, never into the committed corpus.
+# The seed and the number of runs are fixed, so the same tree always makes
+# the same inputs, and a slower machine runs a part of the same sequence:
+# the test suite's verdict depends on the code, not on chance. Finding new
+# faults is the campaign's work (campaign.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -27,5 +31,6 @@ for kind in "${kinds[@]}"; do
     corpora+=("$root/tests/fuzz/regressions/$kind")
   fi
 done
-exec "$here/run.sh" "$target" "$out" -max_total_time="$seconds" -artifact_prefix="$scratch/artifacts/" \
+exec "$here/run.sh" "$target" "$out" -seed=1 -runs=3000 -max_total_time="$seconds" \
+  -artifact_prefix="$scratch/artifacts/" \
   "$scratch/corpus" "${corpora[@]}"
