@@ -8,6 +8,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-play}"
+# shellcheck source=debian-packages.sh
+source "$root/scripts/debian-packages.sh"
 
 play_packages=(build-essential cmake pkg-config libsfml-dev zlib1g-dev fonts-quicksand)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
@@ -20,23 +22,7 @@ case "$mode" in
   *) echo "setup.sh: unknown mode '$mode' (use play or test)" >&2; exit 2 ;;
 esac
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-if [ "${#missing[@]}" -gt 0 ]; then
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "setup.sh: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"
 
 # The font is Debian's Quicksand (SIL Open Font License), never a copy in git.
 font=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf

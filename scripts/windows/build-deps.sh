@@ -23,38 +23,15 @@ if [ "${1:-}" = --prefix ]; then
   exit 0
 fi
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "build-deps.sh: need root or sudo to install packages" >&2; exit 1; }
-  as_root=(sudo)
-fi
-# Other scripts may be installing at the same moment; wait for their lock.
-apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1200)
-
-# apt-get source needs a deb-src entry; Debian's image has only deb lines.
-# Ours repeats every deb stanza of Debian's sources as deb-src.
-debian=/etc/apt/sources.list.d/debian.sources
-sources=/etc/apt/sources.list.d/korvandi-deb-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  [ -f "$debian" ] || { echo "build-deps.sh: no $debian to take the archive from" >&2; exit 1; }
-  awk '/^Types:/ { if (n++) print ""; print "Types: deb-src" }
-       /^(URIs|Suites|Components|Signed-By):/ { print }' "$debian" | "${as_root[@]}" tee "$sources" >/dev/null
-  "${apt_get[@]}" update
-fi
+# shellcheck source=../debian-packages.sh
+source "$root/scripts/debian-packages.sh"
+# apt-get source needs a deb-src entry.
+ensure_deb_src
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   dpkg-dev cmake make pkg-config wine64 nsis icoutils librsvg2-bin imagemagick zip unzip xvfb xauth xdotool
   fonts-quicksand x11-utils)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"
 
 # pkg-config must not hand the cross build the host's Linux libraries.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"

@@ -18,38 +18,14 @@ if [ -f "$prefix/.built" ]; then
   exit 0
 fi
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "build-sfml.sh: need root or sudo to install packages" >&2; exit 1; }
-  as_root=(sudo)
-fi
-
-# apt-get source needs a deb-src entry; Debian's image has only deb lines.
-# Ours copies the archive and keyring of the first deb stanza.
-sources=/etc/apt/sources.list.d/korvandi-fuzz-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  debian=/etc/apt/sources.list.d/debian.sources
-  [ -f "$debian" ] || { echo "build-sfml.sh: no $debian to take the archive from" >&2; exit 1; }
-  uris="$(awk '/^URIs:/ {print; exit}' "$debian")"
-  suites="$(awk '/^Suites:/ {print; exit}' "$debian")"
-  signed="$(awk '/^Signed-By:/ {print; exit}' "$debian")"
-  printf 'Types: deb-src\n%s\n%s\nComponents: main\n%s\n' "$uris" "$suites" "$signed" |
-    "${as_root[@]}" tee "$sources" >/dev/null
-  "${as_root[@]}" apt-get update
-fi
+# shellcheck source=../../scripts/debian-packages.sh
+source "$root/scripts/debian-packages.sh"
+# apt-get source needs a deb-src entry.
+ensure_deb_src
 
 packages=(clang-14 libclang-rt-14-dev dpkg-dev cmake make pkg-config libfreetype-dev libopenal-dev libvorbis-dev
   libflac-dev libogg-dev zlib1g-dev fonttools fonts-quicksand fonts-urw-base35 libx11-dev libxrandr-dev libxcursor-dev libudev-dev libgl-dev)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"
 
 # The same version as the installed library, not whatever the archive has newest.
 source_package="$(dpkg-query -W -f='${source:Package}=${source:Version}' libsfml-graphics2.5)"
