@@ -4,6 +4,7 @@
 #include "AssetManager.h"
 
 #include "ResourceCheck.h"
+#include "SoundLoad.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -44,6 +45,20 @@ std::string refusal(const sf::SoundBuffer&, const fs::path& file)
     return resource::soundRefusal(file);
 }
 
+// Loads a file the gate let through: what the loader itself refuses, or
+// the empty string.
+template <typename Asset>
+std::string load(Asset& asset, const fs::path& file)
+{
+    asset.loadFromFile(file.string());
+    return "";
+}
+
+std::string load(sf::SoundBuffer& buffer, const fs::path& file)
+{
+    return resource::loadSoundBuffer(buffer, file);
+}
+
 template <typename Asset>
 void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
 {
@@ -52,11 +67,11 @@ void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
     Asset& asset = table[filenameNoExtension(file)];
     if (!resource::notRegularFile(file).empty())
         return;
-    if (const std::string reason = refusal(asset, file); !reason.empty()) {
+    std::string reason = refusal(asset, file);
+    if (reason.empty())
+        reason = load(asset, file);
+    if (!reason.empty())
         std::cerr << "korvandi: skipping " << file.generic_string() << ": " << reason << std::endl;
-        return;
-    }
-    asset.loadFromFile(file.string());
 }
 
 template <typename Asset>

@@ -49,6 +49,10 @@ const std::vector<Reproducer> reproducers = {
      "FLAC claims 223401213956 bytes of samples, more than a file of 136 bytes can hold"},
     {"sounds/flac-claims-671-mb.flac",
      "FLAC claims 671088640 bytes of samples, more than a file of 136 bytes can hold"},
+    {"sounds/wav-no-samples.wav", "sound holds no samples"},
+    {"sounds/ogg-no-samples.ogg", "sound holds no samples"},
+    {"sounds/flac-no-streaminfo.flac", "sound holds no samples"},
+    {"sounds/flac-claims-twice-its-samples.flac", "sound data ends after 400 of the 800 samples its header claims"},
     {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
     {"sounds/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
@@ -182,6 +186,8 @@ TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         const sf::SoundBuffer& stored = AssetManager::getSounds(filenameNoExtension(file));
         ASSERT_EQ(stored.getSampleCount(), samples.size());
+        EXPECT_EQ(stored.getChannelCount(), direct.getChannelCount());
+        EXPECT_EQ(stored.getSampleRate(), direct.getSampleRate());
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), stored.getSamples()));
         EXPECT_EQ(resource::musicRefusal(file), "");
     }

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A sound effect as the asset store takes it: the gate, then
-// sf::SoundBuffer::loadFromFile, which decodes the whole file.
+// A sound effect as the asset store takes it: the gate, then the loader,
+// which decodes the whole file.
 #include "FuzzInput.h"
 #include "ResourceCheck.h"
+#include "SoundLoad.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/System/Err.hpp>
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (gateRefuses(resource::soundRefusal(file)))
         return 0;
     sf::SoundBuffer buffer;
-    buffer.loadFromFile(file.string());
+    resource::loadSoundBuffer(buffer, file);
     return 0;
 }
