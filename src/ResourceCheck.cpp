@@ -11,8 +11,12 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -495,6 +499,15 @@ std::string tooDense(const std::optional<ImageClaim>& claim, std::uintmax_t file
            " pixels cannot be held in a file of " + std::to_string(fileSize) + " bytes";
 }
 
+// SFML draws a glyph into its font's page texture, which it doubles, up to
+// the largest texture, until the glyph fits: a font whose outlines are
+// drawn far outside its em square turns a line of text into hundreds of
+// megabytes. The glyphs are measured at SFML's default text size, the
+// size of the game's status text; a real font's stay within two or three
+// em.
+constexpr unsigned glyphCheckSize = 30;
+constexpr unsigned largestGlyphEms = 8;
+
 } // namespace
 
 std::string notRegularFile(const fs::path& file)
@@ -573,9 +586,41 @@ std::string musicRefusal(const fs::path& file)
     return brokenWave(file);
 }
 
-std::string fontRefusal(const fs::path&)
+std::string glyphTooLarge(const fs::path& file)
 {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return "";
+    const std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)> libraryGuard(library, FT_Done_FreeType);
+    FT_Face face = nullptr;
+    // Where SFML cannot open the font, give it a Unicode map or set its
+    // size, it says so itself and draws nothing; a font of bitmaps holds
+    // its glyphs' pixels in the file.
+    if (FT_New_Face(library, file.string().c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face) ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || FT_Set_Pixel_Sizes(face, 0, glyphCheckSize) != 0)
+        return "";
+    const long largest = static_cast<long>(largestGlyphEms * glyphCheckSize);
+    for (FT_ULong character = ' '; character <= '~'; ++character) {
+        // Unhinted, which is cheaper: SFML's autohinter moves the points
+        // of the same scaled outline by a pixel at most.
+        if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            continue;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        const long width = (box.xMax - box.xMin) / 64;
+        const long height = (box.yMax - box.yMin) / 64;
+        if (width > largest || height > largest)
+            return "glyph of '" + std::string(1, static_cast<char>(character)) + "' is " + std::to_string(width) +
+                   " x " + std::to_string(height) + " pixels at " + std::to_string(glyphCheckSize) +
+                   " px (at most " + std::to_string(largest) + ")";
+    }
     return "";
+}
+
+std::string fontRefusal(const fs::path& file)
+{
+    return glyphTooLarge(file);
 }
 
 } // namespace resource

@@ -50,6 +50,11 @@ std::string waveDataBeyondFile(const std::filesystem::path& file);
 // bytes decoded for each byte of the file).
 std::string flacTooDense(const std::filesystem::path& file);
 
+// A font any of whose printable ASCII glyphs is more than 8 em wide or
+// tall: SFML would set aside page textures of up to hundreds of megabytes
+// to draw a line of text with it.
+std::string glyphTooLarge(const std::filesystem::path& file);
+
 // The whole gate for one kind of asset: why the file must not reach SFML's
 // loader for that kind, or the empty string. The asset store and the music
 // player call these, and so do the fuzz targets, so what is fuzzed is what

@@ -468,6 +468,12 @@ std::vector<Row> damagedFileRows()
                 replaceWithReproducer(textureFile(t, "background"), "textures/png-data-runs-out.png");
             },
             skipping("res/textures/background.png", "PNG image data is cut short")),
+        runs(
+            "FontWhoseGlyphsAre250EmWide",
+            [](FixtureTree& t) {
+                replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf");
+            },
+            skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7312 x 1875 pixels at 30 px \\(at most 240\\)")),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -534,6 +540,10 @@ std::vector<Row> audioRows()
             [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-data-claims-2gib.wav"); },
             skipping("res/audio/sounds/thud.wav",
                      "WAVE data claims 2147483646 bytes but the file holds 4 after its header")),
+        runs(
+            "SoundWithNoSamples",
+            [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/ogg-no-samples.ogg"); },
+            skipping("res/audio/sounds/thud.wav", "sound holds no samples")),
         runs(
             "MusicAtAGigahertz",
             [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-rate-1ghz.wav"); },

@@ -56,6 +56,7 @@ const std::vector<Reproducer> reproducers = {
     {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
     {"sounds/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
+    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7312 x 1875 pixels at 30 px (at most 240)"},
     {"music/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
 };
@@ -110,6 +111,8 @@ TEST_P(ReproducerCase, IsSkippedByTheStoreWithItsReason)
         EXPECT_EQ(AssetManager::getTexture(key).getSize(), sf::Vector2u(0, 0));
     } else if (kind == "sounds") {
         EXPECT_EQ(AssetManager::getSounds(key).getSampleCount(), 0u);
+    } else {
+        EXPECT_EQ(AssetManager::getFonts(key).getInfo().family, "");
     }
 }
 
