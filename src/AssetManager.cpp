@@ -6,8 +6,12 @@
 #include "ResourceCheck.h"
 #include "SoundLoad.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <iostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,21 +32,28 @@ std::string filenameNoExtension(fs::path path)
 
 namespace {
 
-// Why a file must not reach the media library's loader for this kind of
-// asset, or the empty string.
-std::string refusal(const sf::Texture&, const fs::path& file)
+// Why a file must not reach the media library's loader, for each kind of
+// asset; made on the loading thread, as only it may ask the graphics
+// driver for the largest texture.
+using Gate = std::function<std::string(const fs::path&)>;
+
+template <typename Asset>
+struct Kind {};
+
+Gate gate(Kind<sf::Texture>)
 {
-    return resource::textureRefusal(file, sf::Texture::getMaximumSize());
+    const unsigned largest = sf::Texture::getMaximumSize();
+    return [largest](const fs::path& file) { return resource::textureRefusal(file, largest); };
 }
 
-std::string refusal(const sf::Font&, const fs::path& file)
+Gate gate(Kind<sf::Font>)
 {
-    return resource::fontRefusal(file);
+    return resource::fontRefusal;
 }
 
-std::string refusal(const sf::SoundBuffer&, const fs::path& file)
+Gate gate(Kind<sf::SoundBuffer>)
 {
-    return resource::soundRefusal(file);
+    return resource::soundRefusal;
 }
 
 // Loads a file the gate let through: what the loader itself refuses, or
@@ -59,19 +70,44 @@ std::string load(sf::SoundBuffer& buffer, const fs::path& file)
     return resource::loadSoundBuffer(buffer, file);
 }
 
+struct Verdict {
+    // Only regular files are loaded; anything else is passed over quietly.
+    bool regular = false;
+    std::string refusal;
+};
+
+// The gate reads every file whole, inflating a PNG's data once more, so it
+// works through the files on a second thread, ahead of the loads: on two
+// cores the start then takes about as long as the loads alone.
 template <typename Asset>
-void loadEntry(std::map<std::string, Asset>& table, const fs::path& file)
+void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
 {
-    // Whatever happens below, the key exists: a failed or skipped load
-    // leaves the empty asset under it. SFML reports its own failures.
-    Asset& asset = table[filenameNoExtension(file)];
-    if (!resource::notRegularFile(file).empty())
-        return;
-    std::string reason = refusal(asset, file);
-    if (reason.empty())
-        reason = load(asset, file);
-    if (!reason.empty())
-        std::cerr << "korvandi: skipping " << file.generic_string() << ": " << reason << std::endl;
+    const Gate refusal = gate(Kind<Asset>{});
+    std::vector<std::promise<Verdict>> verdicts(files.size());
+    // Declared last, so that leaving by an exception waits for the checker
+    // before the verdicts go.
+    const std::future<void> checker = std::async(std::launch::async, [&] {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            try {
+                const bool regular = resource::notRegularFile(files[i]).empty();
+                verdicts[i].set_value({regular, regular ? refusal(files[i]) : ""});
+            } catch (...) {
+                verdicts[i].set_exception(std::current_exception());
+            }
+        }
+    });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // Whatever happens below, the key exists: a failed or skipped load
+        // leaves the empty asset under it. SFML reports its own failures.
+        Asset& asset = table[filenameNoExtension(files[i])];
+        Verdict verdict = verdicts[i].get_future().get();
+        if (!verdict.regular)
+            continue;
+        if (verdict.refusal.empty())
+            verdict.refusal = load(asset, files[i]);
+        if (!verdict.refusal.empty())
+            std::cerr << "korvandi: skipping " << files[i].generic_string() << ": " << verdict.refusal << std::endl;
+    }
 }
 
 template <typename Asset>
@@ -80,12 +116,23 @@ void addAll(std::map<std::string, Asset>& table, const fs::path& path)
     // A missing path is not an error: it is taken as a single file, whose
     // entry keeps the empty asset. Other status errors leave as
     // filesystem_error.
+    std::vector<fs::path> files;
     if (fs::is_directory(fs::status(path))) {
         for (const fs::directory_entry& entry : fs::directory_iterator(path))
-            loadEntry(table, path / entry.path().filename());
+            files.push_back(path / entry.path().filename());
     } else {
-        loadEntry(table, path);
+        files.push_back(path);
     }
+    // Smallest first: the loads then wait only for the check of one small
+    // file, and the checks, quicker than the loads, stay ahead of them.
+    const auto size = [](const fs::path& file) {
+        std::error_code error;
+        const std::uintmax_t bytes = fs::file_size(file, error);
+        return error ? 0 : bytes;
+    };
+    std::stable_sort(files.begin(), files.end(),
+                     [&](const fs::path& a, const fs::path& b) { return size(a) < size(b); });
+    loadEach(table, files);
 }
 
 template <typename Asset>
