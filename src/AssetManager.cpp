@@ -6,7 +6,6 @@
 #include "ResourceCheck.h"
 #include "SoundLoad.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -123,15 +122,6 @@ void addAll(std::map<std::string, Asset>& table, const fs::path& path)
     } else {
         files.push_back(path);
     }
-    // Smallest first: the loads then wait only for the check of one small
-    // file, and the checks, quicker than the loads, stay ahead of them.
-    const auto size = [](const fs::path& file) {
-        std::error_code error;
-        const std::uintmax_t bytes = fs::file_size(file, error);
-        return error ? 0 : bytes;
-    };
-    std::stable_sort(files.begin(), files.end(),
-                     [&](const fs::path& a, const fs::path& b) { return size(a) < size(b); });
     loadEach(table, files);
 }
 

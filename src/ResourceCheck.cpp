@@ -375,6 +375,10 @@ std::string jpegTableOverflows(const fs::path& file)
         if (marker == 0xC2)
             return "progressive JPEG: SFML's decoder stops the game on a damaged one";
         const std::size_t length = bigEndian(b, at, 2);
+        // Past the end the decoder reads zeros: as table counts, or as
+        // markers it looks for forever.
+        if (at + length > b.size())
+            return "JPEG segment runs past the end of the file";
         if (marker == 0xC4) {
             // Read as the decoder reads: table after table while the
             // segment's length lasts, each a class byte, 16 counts, values.
@@ -408,23 +412,6 @@ std::string jpegTableOverflows(const fs::path& file)
         }
     }
     return "";
-}
-
-// The samples a FLAC file's STREAMINFO block claims, as 16-bit values over
-// all channels, or nothing for another file. libFLAC passes over an ID3v2
-// tag in front, so the check does too.
-std::optional<std::uint64_t> flacClaimedBytes(const fs::path& file)
-{
-    const std::vector<unsigned char> b = readStart(file, headerBytes);
-    std::size_t at = 0;
-    if (startsWith(b, 0, "ID3") && b.size() >= 10)
-        at = 10 + (std::size_t{b[6]} << 21 | std::size_t{b[7]} << 14 | std::size_t{b[8]} << 7 | b[9]);
-    if (!startsWith(b, at, "fLaC") || b.size() < at + 26 || (b[at + 4] & 0x7F) != 0)
-        return std::nullopt;
-    const std::uint64_t fields = std::uint64_t{bigEndian(b, at + 18, 4)} << 32 | bigEndian(b, at + 22, 4);
-    const std::uint64_t channels = (fields >> 41 & 7) + 1;
-    const std::uint64_t samples = fields & 0xFFFFFFFFFull;
-    return samples * channels * sizeof(std::int16_t);
 }
 
 struct ImageClaim {
@@ -478,22 +465,12 @@ std::string tooLarge(const std::optional<ImageClaim>& claim, unsigned maximumSiz
            " pixels is larger than the largest texture (" + std::to_string(maximumSize) + ")";
 }
 
-// Up to this much the decoder may spend on any image. Beyond it, the file
-// must hold at least one byte for every maximumCompression bytes decoded.
-// Art with any detail packs far less (the game's own at most 60 to 1);
-// only a flat colour comes near, as deflate's limit is about 1032 to 1,
-// while a header that lies about its size, or a bomb built to be small,
-// claims far more. This keeps a file under 64 KiB to at most 64 MiB of
-// pixels.
-constexpr std::uint64_t freeDecodeBytes = 32u << 20;
-constexpr std::uint64_t maximumCompression = 1024;
-
 std::string tooDense(const std::optional<ImageClaim>& claim, std::uintmax_t fileSize)
 {
     if (!claim)
         return "";
     const std::uint64_t decoded = std::uint64_t{claim->size.x} * claim->size.y * claim->bytesPerPixel;
-    if (decoded <= freeDecodeBytes || decoded / maximumCompression <= fileSize)
+    if (!decodesBeyondFile(decoded, fileSize))
         return "";
     return "image of " + std::to_string(claim->size.x) + " x " + std::to_string(claim->size.y) +
            " pixels cannot be held in a file of " + std::to_string(fileSize) + " bytes";
@@ -509,6 +486,21 @@ constexpr unsigned glyphCheckSize = 30;
 constexpr unsigned largestGlyphEms = 8;
 
 } // namespace
+
+// Up to this much a decoder may spend on any file. Beyond it, the file
+// must hold at least one byte for every maximumCompression bytes decoded.
+// Art and sound with any detail pack far less (the game's own art at most
+// 60 to 1); only a flat colour or silence comes near, as deflate's limit is
+// about 1032 to 1, while a header that lies about its size, or a bomb built
+// to be small, claims far more. This keeps a file under 64 KiB to at most
+// 64 MiB decoded.
+constexpr std::uint64_t freeDecodeBytes = 32u << 20;
+constexpr std::uint64_t maximumCompression = 1024;
+
+bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
+{
+    return decodedBytes > freeDecodeBytes && decodedBytes / maximumCompression > fileSize;
+}
 
 std::string notRegularFile(const fs::path& file)
 {
@@ -541,16 +533,6 @@ std::string brokenWave(const fs::path& file)
     return readWave(file).problem;
 }
 
-std::string flacTooDense(const fs::path& file)
-{
-    const std::optional<std::uint64_t> claimed = flacClaimedBytes(file);
-    const std::uintmax_t size = fileSize(file);
-    if (!claimed || *claimed <= freeDecodeBytes || *claimed / maximumCompression <= size)
-        return "";
-    return "FLAC claims " + std::to_string(*claimed) + " bytes of samples, more than a file of " +
-           std::to_string(size) + " bytes can hold";
-}
-
 std::string waveDataBeyondFile(const fs::path& file)
 {
     const WaveHeader wave = readWave(file);
@@ -576,9 +558,7 @@ std::string soundRefusal(const fs::path& file)
 {
     if (std::string reason = brokenWave(file); !reason.empty())
         return reason;
-    if (std::string reason = waveDataBeyondFile(file); !reason.empty())
-        return reason;
-    return flacTooDense(file);
+    return waveDataBeyondFile(file);
 }
 
 std::string musicRefusal(const fs::path& file)

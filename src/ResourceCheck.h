@@ -5,6 +5,7 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,12 @@
 // SFML 2.5 would hang, crash or exhaust memory on a damaged file. Each
 // returns the reason to skip the file, or the empty string when it may load.
 namespace resource {
+
+// Whether a file of fileSize bytes that decodes to decodedBytes makes a
+// claim it cannot hold: up to 32 MiB is allowed any file, beyond that at
+// most 1024 bytes decoded for each byte of the file. Decoders set aside
+// what a header claims before they read a byte of it.
+bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
 
 // Only regular files are loaded: SFML's decoders spin forever on a
 // directory and block on a pipe.
@@ -44,11 +51,6 @@ std::string brokenWave(const std::filesystem::path& file);
 // chunk claims before it reads one: a file of a few hundred bytes claiming
 // gigabytes costs gigabytes. (A stream, the music, reads what is there.)
 std::string waveDataBeyondFile(const std::filesystem::path& file);
-
-// The same for FLAC, whose header claims a sample count: refused when the
-// samples pass the limit images have for pixels (32 MiB, then at most 1024
-// bytes decoded for each byte of the file).
-std::string flacTooDense(const std::filesystem::path& file);
 
 // A font any of whose printable ASCII glyphs is more than 8 em wide or
 // tall: SFML would set aside page textures of up to hundreds of megabytes

@@ -3,8 +3,11 @@
 
 #include "SoundLoad.h"
 
+#include "ResourceCheck.h"
+
 #include <SFML/Audio/InputSoundFile.hpp>
 
+#include <limits>
 #include <vector>
 
 namespace resource {
@@ -17,6 +20,14 @@ std::string loadSoundBuffer(sf::SoundBuffer& buffer, const std::filesystem::path
     const sf::Uint64 claimed = input.getSampleCount();
     if (claimed == 0)
         return "sound holds no samples";
+    // An Ogg file's count comes from a page's 64-bit position.
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t claimedBytes = claimed > most / sizeof(sf::Int16) ? most : claimed * sizeof(sf::Int16);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (decodesBeyondFile(claimedBytes, error ? 0 : size))
+        return "sound claims " + std::to_string(claimedBytes) + " bytes of samples, more than a file of " +
+               std::to_string(size) + " bytes can hold";
     std::vector<sf::Int16> samples(claimed);
     if (const sf::Uint64 read = input.read(samples.data(), claimed); read != claimed)
         return "sound data ends after " + std::to_string(read) + " of the " + std::to_string(claimed) +
