@@ -37,7 +37,8 @@ namespace {
 using Gate = std::function<std::string(const fs::path&)>;
 
 template <typename Asset>
-struct Kind {};
+struct Kind {
+};
 
 Gate gate(Kind<sf::Texture>)
 {

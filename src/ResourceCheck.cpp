@@ -581,8 +581,8 @@ std::string glyphTooLarge(const fs::path& file)
         return "";
     const long largest = static_cast<long>(largestGlyphEms * glyphCheckSize);
     for (FT_ULong character = ' '; character <= '~'; ++character) {
-        // Unhinted, which is cheaper: SFML's autohinter moves the points
-        // of the same scaled outline by a pixel at most.
+        // Unhinted, which is cheaper: SFML's autohinter only fits the
+        // same scaled outline to the pixel grid.
         if (FT_Load_Char(face, character, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             continue;
@@ -592,8 +592,8 @@ std::string glyphTooLarge(const fs::path& file)
         const long height = (box.yMax - box.yMin) / 64;
         if (width > largest || height > largest)
             return "glyph of '" + std::string(1, static_cast<char>(character)) + "' is " + std::to_string(width) +
-                   " x " + std::to_string(height) + " pixels at " + std::to_string(glyphCheckSize) +
-                   " px (at most " + std::to_string(largest) + ")";
+                   " x " + std::to_string(height) + " pixels at " + std::to_string(glyphCheckSize) + " px (at most " +
+                   std::to_string(largest) + ")";
     }
     return "";
 }

@@ -470,9 +470,7 @@ std::vector<Row> damagedFileRows()
             skipping("res/textures/background.png", "PNG image data is cut short")),
         runs(
             "FontWhoseGlyphsAre250EmWide",
-            [](FixtureTree& t) {
-                replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf");
-            },
+            [](FixtureTree& t) { replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf"); },
             skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7312 x 1875 pixels at 30 px \\(at most 240\\)")),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
