@@ -351,7 +351,7 @@ std::string jpegTableOverflows(const fs::path& file)
     if (!segments)
         return "";
     std::size_t at = *segments;
-    while (at + 4 <= b.size()) {
+    while (at + 2 <= b.size()) {
         // Between segments the decoder passes over stray bytes.
         if (b[at] != 0xFF) {
             ++at;
@@ -374,11 +374,11 @@ std::string jpegTableOverflows(const fs::path& file)
         // JPEG, so progressive JPEGs are refused as a kind.
         if (marker == 0xC2)
             return "progressive JPEG: SFML's decoder stops the game on a damaged one";
-        const std::size_t length = bigEndian(b, at, 2);
-        // Past the end the decoder reads zeros: as table counts, or as
-        // markers it looks for forever.
-        if (at + length > b.size())
+        // Past the end the decoder reads zeros: as a length, as table
+        // counts, or as markers it looks for forever.
+        if (at + 2 > b.size() || at + bigEndian(b, at, 2) > b.size())
             return "JPEG segment runs past the end of the file";
+        const std::size_t length = bigEndian(b, at, 2);
         if (marker == 0xC4) {
             // Read as the decoder reads: table after table while the
             // segment's length lasts, each a class byte, 16 counts, values.

@@ -47,6 +47,7 @@ const std::vector<Reproducer> reproducers = {
     {"textures/jpeg-fill-before-start-271-codes.jpg", "JPEG Huffman table claims 271 codes (at most 256)"},
     {"textures/jpeg-app0-runs-past-end.jpg", "JPEG segment runs past the end of the file"},
     {"textures/jpeg-huffman-counts-past-end.jpg", "JPEG segment runs past the end of the file"},
+    {"textures/jpeg-length-past-end.jpg", "JPEG segment runs past the end of the file"},
     {"sounds/flac-claims-93-gb.flac",
      "sound claims 93307376768 bytes of samples, more than a file of 214 bytes can hold"},
     {"sounds/flac-claims-223-gb.flac",
