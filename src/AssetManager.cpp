@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -56,12 +57,61 @@ Gate gate(Kind<sf::SoundBuffer>)
     return resource::soundRefusal;
 }
 
+// Runs one step for every file, in listing order, on a thread of its own,
+// ahead of the thread that takes the results.
+template <typename Result>
+class Conveyor {
+public:
+    template <typename Step>
+    Conveyor(std::size_t count, Step step) : results(count)
+    {
+        worker = std::async(std::launch::async, [this, count, step] {
+            for (std::size_t i = 0; i < count; ++i) {
+                try {
+                    results[i].set_value(step(i));
+                } catch (...) {
+                    results[i].set_exception(std::current_exception());
+                }
+            }
+        });
+    }
+    Conveyor(const Conveyor&) = delete;
+    Conveyor& operator=(const Conveyor&) = delete;
+
+    Result take(std::size_t i) { return results[i].get_future().get(); }
+
+private:
+    std::vector<std::promise<Result>> results;
+    // Declared last, so that leaving by an exception waits for the thread
+    // before the results go.
+    std::future<void> worker;
+};
+
+struct Verdict {
+    // Only regular files are loaded; anything else is passed over quietly.
+    bool regular = false;
+    std::string refusal;
+
+    bool loads() const { return regular && refusal.empty(); }
+};
+
+Verdict check(const Gate& refusal, const fs::path& file)
+{
+    const bool regular = resource::notRegularFile(file).empty();
+    return {regular, regular ? refusal(file) : ""};
+}
+
+void reportSkip(const fs::path& file, const std::string& refusal)
+{
+    if (!refusal.empty())
+        std::cerr << "korvandi: skipping " << file.generic_string() << ": " << refusal << std::endl;
+}
+
 // Loads a file the gate let through: what the loader itself refuses, or
 // the empty string.
-template <typename Asset>
-std::string load(Asset& asset, const fs::path& file)
+std::string load(sf::Font& font, const fs::path& file)
 {
-    asset.loadFromFile(file.string());
+    font.loadFromFile(file.string());
     return "";
 }
 
@@ -70,43 +120,46 @@ std::string load(sf::SoundBuffer& buffer, const fs::path& file)
     return resource::loadSoundBuffer(buffer, file);
 }
 
-struct Verdict {
-    // Only regular files are loaded; anything else is passed over quietly.
-    bool regular = false;
-    std::string refusal;
-};
-
-// The gate reads every file whole, inflating a PNG's data once more, so it
-// works through the files on a second thread, ahead of the loads: on two
-// cores the start then takes about as long as the loads alone.
+// The gate reads every file whole, so it works through the files on a
+// second thread, ahead of the loads.
 template <typename Asset>
 void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
 {
     const Gate refusal = gate(Kind<Asset>{});
-    std::vector<std::promise<Verdict>> verdicts(files.size());
-    // Declared last, so that leaving by an exception waits for the checker
-    // before the verdicts go.
-    const std::future<void> checker = std::async(std::launch::async, [&] {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            try {
-                const bool regular = resource::notRegularFile(files[i]).empty();
-                verdicts[i].set_value({regular, regular ? refusal(files[i]) : ""});
-            } catch (...) {
-                verdicts[i].set_exception(std::current_exception());
-            }
-        }
-    });
+    Conveyor<Verdict> verdicts(files.size(), [&](std::size_t i) { return check(refusal, files[i]); });
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Whatever happens below, the key exists: a failed or skipped load
         // leaves the empty asset under it. SFML reports its own failures.
         Asset& asset = table[filenameNoExtension(files[i])];
-        Verdict verdict = verdicts[i].get_future().get();
-        if (!verdict.regular)
-            continue;
-        if (verdict.refusal.empty())
+        Verdict verdict = verdicts.take(i);
+        if (verdict.loads())
             verdict.refusal = load(asset, files[i]);
-        if (!verdict.refusal.empty())
-            std::cerr << "korvandi: skipping " << files[i].generic_string() << ": " << verdict.refusal << std::endl;
+        reportSkip(files[i], verdict.refusal);
+    }
+}
+
+// Images are most of the start, and the gate inflates a PNG's data once
+// more, so a third thread decodes behind the gate's and this one only hands
+// each image to the graphics driver. The decoding thread also says what is
+// skipped, so the lines come in listing order beside SFML's own.
+void loadEach(std::map<std::string, sf::Texture>& table, const std::vector<fs::path>& files)
+{
+    const Gate refusal = gate(Kind<sf::Texture>{});
+    Conveyor<Verdict> verdicts(files.size(), [&](std::size_t i) { return check(refusal, files[i]); });
+    // By pointer: sf::Image has no move, and copying its pixels costs more
+    // than the thread saves.
+    Conveyor<std::unique_ptr<sf::Image>> images(files.size(), [&](std::size_t i) {
+        const Verdict verdict = verdicts.take(i);
+        reportSkip(files[i], verdict.refusal);
+        auto image = std::make_unique<sf::Image>();
+        if (!verdict.loads() || !image->loadFromFile(files[i].string()))
+            image.reset();
+        return image;
+    });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        sf::Texture& texture = table[filenameNoExtension(files[i])];
+        if (const std::unique_ptr<sf::Image> image = images.take(i))
+            texture.loadFromImage(*image);
     }
 }
 

@@ -11,12 +11,15 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -206,13 +209,46 @@ std::optional<sf::Vector2u> tgaSize(const std::vector<unsigned char>& b)
     return sf::Vector2u(width, height);
 }
 
+struct ImageClaim {
+    sf::Vector2u size;
+    // What the decoder holds per pixel at its peak: the image as 8-bit
+    // RGBA, plus for HDR the three floats it decodes into first.
+    unsigned bytesPerPixel;
+};
+
+// Whether a raw deflate stream, after its first skip bytes, ends within
+// room bytes of output.
+bool inflatesWithin(const std::vector<unsigned char>& data, std::size_t skip, std::uint64_t room)
+{
+    if (room > std::numeric_limits<std::size_t>::max())
+        return false;
+    // Left uninitialised: the pages the stream does not reach are never
+    // touched.
+    const std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[room]);
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!output || !inflater)
+        return false;
+    // Asking for both counts lets the stream end before the data and the
+    // room do.
+    std::size_t read = 0;
+    std::size_t written = 0;
+    return libdeflate_deflate_decompress_ex(inflater.get(), data.data() + skip, data.size() - skip, output.get(), room,
+                                            &read, &written) == LIBDEFLATE_SUCCESS;
+}
+
 // The compressed pixels of a PNG must end inside its file. SFML's decoder
 // reads zeros past the end of the data, and from a deflate stream that
 // does not end there it can make output forever: a PNG of a few KiB,
 // damaged in its IDAT data, took minutes and gigabytes before failing.
-// The check inflates the data into a scratch buffer with zlib and asks
-// only that the stream be well formed and end; the pixels are not kept.
-std::string pngDataRunsOut(const fs::path& file)
+// The check asks only that the stream be well formed and end; the pixels
+// are not kept. It runs before every PNG the game loads, so libdeflate, about
+// three times as fast as zlib, tries first, with room for the most that the
+// header's size can hold (eight bytes a pixel, and the filter bytes of an
+// interlaced image). It says only that a stream failed, not why, and stops
+// where the room ends: zlib, streaming, settles every stream it does not
+// accept.
+std::string pngDataRunsOut(const fs::path& file, const std::optional<ImageClaim>& claim)
 {
     std::ifstream in(file, std::ios::binary);
     std::vector<unsigned char> header(8);
@@ -245,6 +281,8 @@ std::string pngDataRunsOut(const fs::path& file)
     }
     const std::size_t skip = apple ? 0 : 2;
     if (data.size() <= skip)
+        return "";
+    if (claim && inflatesWithin(data, skip, 8 * std::uint64_t{claim->size.x} * claim->size.y + 4 * claim->size.y + 16))
         return "";
 
     z_stream stream{};
@@ -414,13 +452,6 @@ std::string jpegTableOverflows(const fs::path& file)
     return "";
 }
 
-struct ImageClaim {
-    sf::Vector2u size;
-    // What the decoder holds per pixel at its peak: the image as 8-bit
-    // RGBA, plus for HDR the three floats it decodes into first.
-    unsigned bytesPerPixel;
-};
-
 // The formats in the order stb_image, SFML's decoder, tries them; the first
 // whose signature matches decides, as it does there.
 std::optional<ImageClaim> imageClaim(const std::vector<unsigned char>& b)
@@ -551,7 +582,7 @@ std::string textureRefusal(const fs::path& file, unsigned maximumSize)
         return reason;
     if (std::string reason = jpegTableOverflows(file); !reason.empty())
         return reason;
-    return pngDataRunsOut(file);
+    return pngDataRunsOut(file, claim);
 }
 
 std::string soundRefusal(const fs::path& file)

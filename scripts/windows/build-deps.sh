@@ -4,7 +4,8 @@
 #
 # Installs Debian's MinGW-w64, Wine and NSIS, then cross-builds for 64-bit
 # Windows what the game links against, from Debian 12's own source packages:
-# libogg, libvorbis, libFLAC, FreeType, GoogleTest, zlib, OpenAL Soft and SFML.
+# libogg, libvorbis, libFLAC, FreeType, GoogleTest, libdeflate, zlib, OpenAL
+# Soft and SFML.
 #   scripts/windows/build-deps.sh            builds what is missing
 #   scripts/windows/build-deps.sh --prefix   prints the prefix and nothing else
 # Everything lands in a cache outside the clone, KORVANDI_WINDOWS_CACHE or
@@ -68,6 +69,21 @@ zlib_by_hand() {
     cp "$source/zlib.h" "$source/zconf.h" "$prefix/include/"
 }
 
+# libdeflate's Makefile names its static library as MSVC would; it is
+# installed under MinGW's name, with the pkg-config file its install
+# target would write.
+libdeflate_by_hand() {
+  local source="$1"
+  local version
+  version="$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$source/libdeflate.h")"
+  nice -n 10 make -C "$source" -j2 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib &&
+    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" &&
+    cp "$source/libdeflatestatic.lib" "$prefix/lib/libdeflate.a" &&
+    cp "$source/libdeflate.h" "$prefix/include/" &&
+    sed -e "s|@PREFIX@|$prefix|" -e "s|@LIBDIR@|$prefix/lib|" -e "s|@INCDIR@|$prefix/include|" \
+      -e "s|@VERSION@|$version|" "$source/libdeflate.pc.in" >"$prefix/lib/pkgconfig/libdeflate.pc"
+}
+
 rebuild_rest=no
 # build_library NAME SOURCE-PACKAGE RECIPE [OPTION...]
 build_library() {
@@ -112,7 +128,9 @@ build_library ogg libogg with_cmake -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
 build_library vorbis libvorbis with_cmake -DBUILD_SHARED_LIBS=OFF
 build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
-# The resource check inflates PNG data with zlib.
+# The resource check inflates PNG data with libdeflate, and with zlib where
+# libdeflate does not take the stream.
+build_library libdeflate libdeflate libdeflate_by_hand
 build_library zlib zlib zlib_by_hand
 build_library openal openal-soft with_cmake -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF \
   -DALSOFT_TESTS=OFF

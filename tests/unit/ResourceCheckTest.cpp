@@ -239,6 +239,29 @@ TEST(PngData, MustEndInsideTheFile)
     EXPECT_EQ(resource::textureRefusal(dir.path() / "shortened.png", 4096), "PNG image data is cut short");
 }
 
+// An interlaced 1 x 1 grey PNG whose one stored deflate block holds 100
+// bytes: a filter byte, the pixel 128, and 98 bytes the decoder does not
+// need. Chunk checksums are left zero; the decoder does not read them.
+std::string pngWithLongStream()
+{
+    const std::string header = be32(1) + be32(1) + std::string("\x08\x00\x00\x00\x01", 5);
+    std::string stored(100, '\0');
+    stored[1] = '\x80';
+    const std::string stream = std::string("\x78\x01\x01\x64\x00\x9b\xff", 7) + stored;
+    return "\x89PNG\r\n\x1a\n" + be32(13) + "IHDR" + header + be32(0) + be32(static_cast<unsigned>(stream.size())) +
+           "IDAT" + stream + be32(0) + be32(0) + "IEND" + be32(0);
+}
+
+TEST(PngData, MayInflateToMoreThanItsPixels)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "long.png", pngWithLongStream());
+    EXPECT_EQ(resource::textureRefusal(dir.path() / "long.png", 4096), "");
+    sf::Image image;
+    ASSERT_TRUE(image.loadFromFile((dir.path() / "long.png").string()));
+    EXPECT_EQ(image.getPixel(0, 0), sf::Color(128, 128, 128));
+}
+
 TEST(WaveData, ASoundMayNotClaimMoreThanItsFileHoldsAStreamMay)
 {
     TempDir dir;

@@ -24,7 +24,7 @@ source "$root/scripts/debian-packages.sh"
 ensure_deb_src
 
 packages=(clang-14 libclang-rt-14-dev dpkg-dev cmake make pkg-config libfreetype-dev libopenal-dev libvorbis-dev
-  libflac-dev libogg-dev zlib1g-dev fonttools fonts-quicksand fonts-urw-base35 libx11-dev libxrandr-dev libxcursor-dev libudev-dev libgl-dev)
+  libflac-dev libogg-dev libdeflate-dev zlib1g-dev fonttools fonts-quicksand fonts-urw-base35 libx11-dev libxrandr-dev libxcursor-dev libudev-dev libgl-dev)
 install_missing_packages "${packages[@]}"
 
 # The same version as the installed library, not whatever the archive has newest.
