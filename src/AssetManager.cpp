@@ -120,18 +120,16 @@ std::string load(sf::SoundBuffer& buffer, const fs::path& file)
     return resource::loadSoundBuffer(buffer, file);
 }
 
-// The gate reads every file whole, so it works through the files on a
-// second thread, ahead of the loads.
+// Fonts and sounds are few and small: each is checked, then loaded.
 template <typename Asset>
 void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
 {
     const Gate refusal = gate(Kind<Asset>{});
-    Conveyor<Verdict> verdicts(files.size(), [&](std::size_t i) { return check(refusal, files[i]); });
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Whatever happens below, the key exists: a failed or skipped load
         // leaves the empty asset under it. SFML reports its own failures.
         Asset& asset = table[filenameNoExtension(files[i])];
-        Verdict verdict = verdicts.take(i);
+        Verdict verdict = check(refusal, files[i]);
         if (verdict.loads())
             verdict.refusal = load(asset, files[i]);
         reportSkip(files[i], verdict.refusal);
@@ -139,9 +137,11 @@ void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& 
 }
 
 // Images are most of the start, and the gate inflates a PNG's data once
-// more, so a third thread decodes behind the gate's and this one only hands
-// each image to the graphics driver. The decoding thread also says what is
-// skipped, so the lines come in listing order beside SFML's own.
+// more. So the gate works through the files on a thread of its own, a
+// second thread decodes each image the gate lets through, and this one only
+// hands the images to the graphics driver, all in listing order. The
+// decoding thread also says what is skipped, so the lines come in that
+// order beside SFML's own.
 void loadEach(std::map<std::string, sf::Texture>& table, const std::vector<fs::path>& files)
 {
     const Gate refusal = gate(Kind<sf::Texture>{});

@@ -381,13 +381,17 @@ WaveHeader readWave(const fs::path& file)
 // 256 without checking how many the table claims: up to 4080 bytes the
 // file chooses are written over the decoder's own state. Every table of
 // every DHT segment, up to the end of the file, must hold at most 256, and
-// a DC table's values must be bit counts the decoder can handle.
-std::string jpegTableOverflows(const fs::path& file)
+// a DC table's values must be bit counts the decoder can handle. Nor does
+// it check that a scan's tables were ever defined: it decodes with
+// whatever its freshly allocated tables hold, and indexes far outside them.
+std::string brokenJpeg(const fs::path& file)
 {
     const std::vector<unsigned char> b = readStart(file, static_cast<std::size_t>(fileSize(file)));
     const std::optional<std::size_t> segments = jpegSegments(b);
     if (!segments)
         return "";
+    // By class (DC, AC) and number; the decoder refuses numbers past 3.
+    std::array<std::array<bool, 4>, 2> defined{};
     std::size_t at = *segments;
     while (at + 2 <= b.size()) {
         // Between segments the decoder passes over stray bytes.
@@ -430,7 +434,11 @@ std::string jpegTableOverflows(const fs::path& file)
                     return "JPEG Huffman table claims " + std::to_string(count) + " codes (at most 256)";
                 // A DC value is the bit count of the next difference; the
                 // decoder's masks stop at 15, and it reads past them.
-                const bool dc = b[table] >> 4 == 0;
+                const unsigned kind = b[table] >> 4;
+                const unsigned number = b[table] & 15;
+                if (kind <= 1 && number <= 3)
+                    defined[kind][number] = true;
+                const bool dc = kind == 0;
                 for (std::size_t i = table + 17; dc && i < std::min(b.size(), table + 17 + count); ++i) {
                     if (b[i] > 15)
                         return "JPEG Huffman table gives a DC difference of " + std::to_string(b[i]) +
@@ -438,6 +446,18 @@ std::string jpegTableOverflows(const fs::path& file)
                 }
                 left -= 17 + static_cast<long>(count);
                 table += 17 + count;
+            }
+        }
+        if (marker == 0xDA) {
+            // The component count, then a selector and a table byte each.
+            const std::size_t end = at + length;
+            for (std::size_t entry = at + 3; entry + 1 < end && entry < at + 3 + 2 * std::size_t{b[at + 2]};
+                 entry += 2) {
+                const unsigned dc = b[entry + 1] >> 4;
+                const unsigned ac = b[entry + 1] & 15;
+                if (dc <= 3 && ac <= 3 && (!defined[0][dc] || !defined[1][ac]))
+                    return "JPEG scan uses Huffman table " + std::to_string(defined[0][dc] ? ac : dc) + " (" +
+                           (defined[0][dc] ? "AC" : "DC") + "), which no table before it defines";
             }
         }
         at += length;
@@ -580,7 +600,7 @@ std::string textureRefusal(const fs::path& file, unsigned maximumSize)
         return reason;
     if (std::string reason = tooDense(claim, fileSize(file)); !reason.empty())
         return reason;
-    if (std::string reason = jpegTableOverflows(file); !reason.empty())
+    if (std::string reason = brokenJpeg(file); !reason.empty())
         return reason;
     return pngDataRunsOut(file, claim);
 }

@@ -48,6 +48,8 @@ const std::vector<Reproducer> reproducers = {
     {"textures/jpeg-app0-runs-past-end.jpg", "JPEG segment runs past the end of the file"},
     {"textures/jpeg-huffman-counts-past-end.jpg", "JPEG segment runs past the end of the file"},
     {"textures/jpeg-length-past-end.jpg", "JPEG segment runs past the end of the file"},
+    {"textures/jpeg-scan-uses-undefined-table.jpg",
+     "JPEG scan uses Huffman table 3 (DC), which no table before it defines"},
     {"sounds/flac-claims-93-gb.flac",
      "sound claims 93307376768 bytes of samples, more than a file of 214 bytes can hold"},
     {"sounds/flac-claims-223-gb.flac",

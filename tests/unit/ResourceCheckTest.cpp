@@ -239,6 +239,34 @@ TEST(PngData, MustEndInsideTheFile)
     EXPECT_EQ(resource::textureRefusal(dir.path() / "shortened.png", 4096), "PNG image data is cut short");
 }
 
+struct ScanTables {
+    // The table byte the last component of the scan gets, and the reason.
+    char tables;
+    const char* reason;
+};
+
+class JpegScan : public ::testing::TestWithParam<ScanTables> {};
+
+// SFML writes a colour JPEG with tables 0 for brightness and 1 for colour.
+TEST_P(JpegScan, MayUseOnlyTablesTheFileDefines)
+{
+    TempDir dir;
+    writeImage(dir.path() / "plain.jpg", {16, 16}, sf::Color(200, 40, 90));
+    std::ifstream in(dir.path() / "plain.jpg", std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_EQ(jpeg.substr(scan + 4, 7), std::string("\x03\x01\x00\x02\x11\x03\x11", 7));
+    jpeg[scan + 10] = GetParam().tables;
+    writeBytes(dir.path() / "scan.jpg", jpeg);
+    EXPECT_EQ(resource::textureRefusal(dir.path() / "scan.jpg", 4096), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, JpegScan,
+    ::testing::Values(ScanTables{'\x11', ""}, ScanTables{'\x01', ""},
+                      ScanTables{'\x21', "JPEG scan uses Huffman table 2 (DC), which no table before it defines"},
+                      ScanTables{'\x13', "JPEG scan uses Huffman table 3 (AC), which no table before it defines"}));
+
 // An interlaced 1 x 1 grey PNG whose one stored deflate block holds 100
 // bytes: a filter byte, the pixel 128, and 98 bytes the decoder does not
 // need. Chunk checksums are left zero; the decoder does not read them.
