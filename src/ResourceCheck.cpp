@@ -448,13 +448,12 @@ std::string brokenJpeg(const fs::path& file)
                 table += 17 + count;
             }
         }
-        if (marker == 0xDA) {
+        if (marker == 0xDA && length >= 3) {
             // The component count, then a selector and a table byte each.
-            const std::size_t end = at + length;
-            for (std::size_t entry = at + 3; entry + 1 < end && entry < at + 3 + 2 * std::size_t{b[at + 2]};
-                 entry += 2) {
-                const unsigned dc = b[entry + 1] >> 4;
-                const unsigned ac = b[entry + 1] & 15;
+            const std::size_t components = std::min<std::size_t>(b[at + 2], (length - 3) / 2);
+            for (std::size_t i = 0; i < components; ++i) {
+                const unsigned dc = b[at + 4 + 2 * i] >> 4;
+                const unsigned ac = b[at + 4 + 2 * i] & 15;
                 if (dc <= 3 && ac <= 3 && (!defined[0][dc] || !defined[1][ac]))
                     return "JPEG scan uses Huffman table " + std::to_string(defined[0][dc] ? ac : dc) + " (" +
                            (defined[0][dc] ? "AC" : "DC") + "), which no table before it defines";
