@@ -25,6 +25,14 @@
 namespace fs = std::filesystem;
 
 namespace resource {
+
+std::uintmax_t fileSize(const fs::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : size;
+}
+
 namespace {
 
 // Image headers sit in the first few hundred bytes, except JPEG's frame
@@ -38,13 +46,6 @@ std::vector<unsigned char> readStart(const fs::path& file, std::size_t count)
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
-}
-
-std::uintmax_t fileSize(const fs::path& file)
-{
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    return error ? 0 : size;
 }
 
 std::uint32_t bigEndian(const std::vector<unsigned char>& b, std::size_t at, int bytes)
@@ -248,36 +249,31 @@ bool inflatesWithin(const std::vector<unsigned char>& data, std::size_t skip, st
 // interlaced image). It says only that a stream failed, not why, and stops
 // where the room ends: zlib, streaming, settles every stream it does not
 // accept.
-std::string pngDataRunsOut(const fs::path& file, const std::optional<ImageClaim>& claim)
+std::string pngDataRunsOut(const std::vector<unsigned char>& b, const std::optional<ImageClaim>& claim)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> header(8);
-    if (!in.read(reinterpret_cast<char*>(header.data()), 8) || !startsWith(header, 0, "\x89PNG\r\n\x1a\n"))
+    if (!startsWith(b, 0, "\x89PNG\r\n\x1a\n"))
         return "";
 
     // The decoder gathers every IDAT chunk up to IEND; an Apple "CgBI"
     // chunk means the data has no zlib header.
-    const std::uintmax_t size = fileSize(file);
     std::vector<unsigned char> data;
     bool apple = false;
-    std::vector<unsigned char> chunk(8);
-    while (in.read(reinterpret_cast<char*>(chunk.data()), 8)) {
-        const std::uint32_t length = bigEndian(chunk, 0, 4);
-        if (startsWith(chunk, 4, "IEND"))
+    std::uint64_t at = 8;
+    while (at + 8 <= b.size()) {
+        const std::uint32_t length = bigEndian(b, at, 4);
+        if (startsWith(b, at + 4, "IEND"))
             break;
-        if (startsWith(chunk, 4, "CgBI"))
+        if (startsWith(b, at + 4, "CgBI"))
             apple = true;
-        if (startsWith(chunk, 4, "IDAT")) {
+        const std::uint64_t body = at + 8;
+        if (startsWith(b, at + 4, "IDAT")) {
             // The decoder sets aside what a chunk claims before reading it.
-            if (length > size - static_cast<std::uintmax_t>(in.tellg()))
+            if (length > b.size() - body)
                 return "PNG image data is cut short";
-            const std::size_t at = data.size();
-            data.resize(at + length);
-            in.read(reinterpret_cast<char*>(data.data() + at), static_cast<std::streamsize>(length));
-            in.seekg(4, std::ios::cur);
-        } else {
-            in.seekg(static_cast<std::streamoff>(length) + 4, std::ios::cur);
+            data.insert(data.end(), b.begin() + body, b.begin() + body + length);
         }
+        // The chunk's checksum follows its data.
+        at = body + length + 4;
     }
     const std::size_t skip = apple ? 0 : 2;
     if (data.size() <= skip)
@@ -384,9 +380,8 @@ WaveHeader readWave(const fs::path& file)
 // a DC table's values must be bit counts the decoder can handle. Nor does
 // it check that a scan's tables were ever defined: it decodes with
 // whatever its freshly allocated tables hold, and indexes far outside them.
-std::string brokenJpeg(const fs::path& file)
+std::string brokenJpeg(const std::vector<unsigned char>& b)
 {
-    const std::vector<unsigned char> b = readStart(file, static_cast<std::size_t>(fileSize(file)));
     const std::optional<std::size_t> segments = jpegSegments(b);
     if (!segments)
         return "";
@@ -597,11 +592,14 @@ std::string textureRefusal(const fs::path& file, unsigned maximumSize)
     const std::optional<ImageClaim> claim = imageClaim(readStart(file, headerBytes));
     if (std::string reason = tooLarge(claim, maximumSize); !reason.empty())
         return reason;
-    if (std::string reason = tooDense(claim, fileSize(file)); !reason.empty())
+    const std::uintmax_t size = fileSize(file);
+    if (std::string reason = tooDense(claim, size); !reason.empty())
         return reason;
-    if (std::string reason = brokenJpeg(file); !reason.empty())
+    // Both walk the whole file, so it is read once for them.
+    const std::vector<unsigned char> whole = readStart(file, static_cast<std::size_t>(size));
+    if (std::string reason = brokenJpeg(whole); !reason.empty())
         return reason;
-    return pngDataRunsOut(file, claim);
+    return pngDataRunsOut(whole, claim);
 }
 
 std::string soundRefusal(const fs::path& file)

@@ -15,6 +15,9 @@
 // returns the reason to skip the file, or the empty string when it may load.
 namespace resource {
 
+// The file's size in bytes, or 0 where it cannot be had.
+std::uintmax_t fileSize(const std::filesystem::path& file);
+
 // Whether a file of fileSize bytes that decodes to decodedBytes makes a
 // claim it cannot hold: up to 32 MiB is allowed any file, beyond that at
 // most 1024 bytes decoded for each byte of the file. Decoders set aside

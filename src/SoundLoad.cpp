@@ -23,9 +23,8 @@ std::string loadSoundBuffer(sf::SoundBuffer& buffer, const std::filesystem::path
     // An Ogg file's count comes from a page's 64-bit position.
     const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t claimedBytes = claimed > most / sizeof(sf::Int16) ? most : claimed * sizeof(sf::Int16);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (decodesBeyondFile(claimedBytes, error ? 0 : size))
+    const std::uintmax_t size = fileSize(file);
+    if (decodesBeyondFile(claimedBytes, size))
         return "sound claims " + std::to_string(claimedBytes) + " bytes of samples, more than a file of " +
                std::to_string(size) + " bytes can hold";
     std::vector<sf::Int16> samples(claimed);

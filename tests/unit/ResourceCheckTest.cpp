@@ -18,6 +18,12 @@ void writeBytes(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string le16(unsigned v)
 {
     return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
@@ -220,8 +226,7 @@ TEST(PngData, MustEndInsideTheFile)
 {
     TempDir dir;
     writeImage(dir.path() / "whole.png", {64, 64}, sf::Color(10, 20, 30));
-    std::ifstream in(dir.path() / "whole.png", std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string png = readBytes(dir.path() / "whole.png");
     const std::size_t data = png.find("IDAT") + 4;
     const std::uint32_t length = static_cast<unsigned char>(png[data - 5]) | static_cast<unsigned char>(png[data - 6])
                                                                                  << 8;
@@ -252,8 +257,7 @@ TEST_P(JpegScan, MayUseOnlyTablesTheFileDefines)
 {
     TempDir dir;
     writeImage(dir.path() / "plain.jpg", {16, 16}, sf::Color(200, 40, 90));
-    std::ifstream in(dir.path() / "plain.jpg", std::ios::binary);
-    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string jpeg = readBytes(dir.path() / "plain.jpg");
     const std::size_t scan = jpeg.find("\xFF\xDA");
     ASSERT_EQ(jpeg.substr(scan + 4, 7), std::string("\x03\x01\x00\x02\x11\x03\x11", 7));
     jpeg[scan + 10] = GetParam().tables;
