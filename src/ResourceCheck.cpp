@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ResourceCheck.h"
+#include "ResourceLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -300,12 +301,6 @@ std::string pngDataRunsOut(const std::vector<unsigned char>& b, const std::optio
     return status == Z_BUF_ERROR ? "PNG image data is cut short" : "PNG image data is damaged";
 }
 
-// Sample rates beyond the highest any recording uses: sf::Music sets
-// aside a second of samples at the rate a header claims, up to gigabytes.
-constexpr std::uint32_t highestSampleRate = 384000;
-// OpenAL, and so SFML, plays at most 7.1 sound.
-constexpr std::uint32_t mostChannels = 8;
-
 struct WaveHeader {
     // Why SFML must not open the file, or empty; for other formats empty.
     std::string problem;
@@ -521,31 +516,7 @@ std::string tooDense(const std::optional<ImageClaim>& claim, std::uintmax_t file
            " pixels cannot be held in a file of " + std::to_string(fileSize) + " bytes";
 }
 
-// SFML draws a glyph into its font's page texture, which it doubles, up to
-// the largest texture, until the glyph fits: a font whose outlines are
-// drawn far outside its em square turns a line of text into hundreds of
-// megabytes. The glyphs are measured at SFML's default text size, the
-// size of the game's status text; a real font's stay within two or three
-// em.
-constexpr unsigned glyphCheckSize = 30;
-constexpr unsigned largestGlyphEms = 8;
-
 } // namespace
-
-// Up to this much a decoder may spend on any file. Beyond it, the file
-// must hold at least one byte for every maximumCompression bytes decoded.
-// Art and sound with any detail pack far less (the game's own art at most
-// 60 to 1); only a flat colour or silence comes near, as deflate's limit is
-// about 1032 to 1, while a header that lies about its size, or a bomb built
-// to be small, claims far more. This keeps a file under 64 KiB to at most
-// 64 MiB decoded.
-constexpr std::uint64_t freeDecodeBytes = 32u << 20;
-constexpr std::uint64_t maximumCompression = 1024;
-
-bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
-{
-    return decodedBytes > freeDecodeBytes && decodedBytes / maximumCompression > fileSize;
-}
 
 std::string notRegularFile(const fs::path& file)
 {
@@ -627,7 +598,7 @@ std::string glyphTooLarge(const fs::path& file)
     if (FT_New_Face(library, file.string().c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face) ||
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || FT_Set_Pixel_Sizes(face, 0, glyphCheckSize) != 0)
         return "";
-    const long largest = static_cast<long>(largestGlyphEms * glyphCheckSize);
+    const long largest = static_cast<long>(8 * glyphCheckSize);
     for (FT_ULong character = ' '; character <= '~'; ++character) {
         // Unhinted, which is cheaper: SFML's autohinter only fits the
         // same scaled outline to the pixel grid.

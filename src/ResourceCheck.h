@@ -18,12 +18,6 @@ namespace resource {
 // The file's size in bytes, or 0 where it cannot be had.
 std::uintmax_t fileSize(const std::filesystem::path& file);
 
-// Whether a file of fileSize bytes that decodes to decodedBytes makes a
-// claim it cannot hold: up to 32 MiB is allowed any file, beyond that at
-// most 1024 bytes decoded for each byte of the file. Decoders set aside
-// what a header claims before they read a byte of it.
-bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
-
 // Only regular files are loaded: SFML's decoders spin forever on a
 // directory and block on a pipe.
 std::string notRegularFile(const std::filesystem::path& file);

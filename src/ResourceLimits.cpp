@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ResourceLimits.h"
+
+namespace resource {
+
+bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
+{
+    return decodedBytes > freeDecodeBytes && decodedBytes / maximumCompression > fileSize;
+}
+
+std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize)
+{
+    const std::string size = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width > largestTexture || height > largestTexture)
+        return size + " is larger than the largest texture (" + std::to_string(largestTexture) + ")";
+    if (decodesBeyondFile(std::uint64_t{width} * height * imageBytesPerPixel, fileSize))
+        return size + " cannot be held in a file of " + std::to_string(fileSize) + " bytes";
+    return "";
+}
+
+std::string soundFormatRefusal(unsigned channels, unsigned sampleRate)
+{
+    if (channels >= 1 && channels <= mostChannels && sampleRate >= 1 && sampleRate <= highestSampleRate)
+        return "";
+    return "sound of " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
+           " Hz; the game plays 1 to " + std::to_string(mostChannels) + " channels at up to " +
+           std::to_string(highestSampleRate) + " Hz";
+}
+
+std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize)
+{
+    if (frames == 0)
+        return "sound holds no samples";
+    // A claimed count may be anything up to 2^63.
+    const std::uint64_t most = UINT64_MAX / 2 / mostChannels;
+    const std::uint64_t bytes = frames > most ? UINT64_MAX : frames * channels * 2;
+    if (!decodesBeyondFile(bytes, fileSize))
+        return "";
+    return "sound claims " + std::to_string(bytes) + " bytes of samples, more than a file of " +
+           std::to_string(fileSize) + " bytes can hold";
+}
+
+std::string glyphRefusal(char character, unsigned width, unsigned height)
+{
+    if (width <= largestGlyphSide && height <= largestGlyphSide)
+        return "";
+    return "glyph of '" + std::string(1, character) + "' is " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels at " + std::to_string(glyphCheckSize) + " px (at most " +
+           std::to_string(largestGlyphSide) + ")";
+}
+
+} // namespace resource

@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a resource file may ask of the game, checked against what its
+// decoder's header read reports, before the body is decoded. Each check
+// returns the reason to skip the file, or the empty string when it may load.
+namespace resource {
+
+// Up to this much a decoder may fill for any file. Beyond it, the file
+// must hold at least one byte for every maximumCompression bytes decoded.
+// Art and sound with any detail pack far less (the game's own art at most
+// 60 to 1); only a flat colour or silence comes near, as deflate's limit is
+// about 1032 to 1, while a header that lies about its size, or a bomb built
+// to be small, claims far more. This keeps a file under 64 KiB to at most
+// 64 MiB decoded.
+constexpr std::uint64_t freeDecodeBytes = 32u << 20;
+constexpr std::uint64_t maximumCompression = 1024;
+
+bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
+
+// Images are decoded to 8-bit RGBA, the form sf::Image holds.
+constexpr unsigned imageBytesPerPixel = 4;
+
+// An image no side of which is beyond the largest texture the graphics
+// driver takes, and whose RGBA pixels its file can hold.
+std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize);
+
+// A progressive JPEG is decoded once per scan: a real encoder writes ten
+// or so, a file built to be slow thousands.
+constexpr int mostJpegScans = 100;
+
+// Sample rates beyond the highest any recording uses: a stream sets aside
+// a second of samples at the rate it plays.
+constexpr unsigned highestSampleRate = 384000;
+// OpenAL, and so SFML, plays at most 7.1 sound.
+constexpr unsigned mostChannels = 8;
+
+// A sound's layout as its decoder reports it: 1 to mostChannels channels
+// at 1 to highestSampleRate Hz.
+std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
+
+// A sound effect is decoded whole into 16-bit samples; frames is the
+// count its decoder reports.
+std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
+
+// SFML draws a glyph into its font's page texture, a 128-pixel square at
+// first, which it doubles, up to the largest texture, until the glyph
+// fits: one glyph drawn far outside its em square turns a line of text
+// into hundreds of megabytes. Glyphs are measured at the status text's
+// size, SFML's default; a real font's stay within about one em.
+constexpr unsigned glyphCheckSize = 30;
+constexpr unsigned largestGlyphSide = 120;
+
+// A glyph's rendered bitmap, as SFML would upload it.
+std::string glyphRefusal(char character, unsigned width, unsigned height);
+
+} // namespace resource
