@@ -4,6 +4,7 @@
 #include "AssetManager.h"
 
 #include "ResourceCheck.h"
+#include "ResourceFile.h"
 #include "SoundLoad.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ResourceCheck.h"
+#include "ResourceFile.h"
 #include "ResourceLimits.h"
 
 #include <algorithm>
@@ -26,13 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace resource {
-
-std::uintmax_t fileSize(const fs::path& file)
-{
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    return error ? 0 : size;
-}
 
 namespace {
 
@@ -517,14 +511,6 @@ std::string tooDense(const std::optional<ImageClaim>& claim, std::uintmax_t file
 }
 
 } // namespace
-
-std::string notRegularFile(const fs::path& file)
-{
-    std::error_code error;
-    if (fs::is_regular_file(file, error))
-        return "";
-    return error ? error.message() : "not a regular file";
-}
 
 std::optional<sf::Vector2u> claimedImageSize(const fs::path& file)
 {

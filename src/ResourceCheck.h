@@ -15,13 +15,6 @@
 // returns the reason to skip the file, or the empty string when it may load.
 namespace resource {
 
-// The file's size in bytes, or 0 where it cannot be had.
-std::uintmax_t fileSize(const std::filesystem::path& file);
-
-// Only regular files are loaded: SFML's decoders spin forever on a
-// directory and block on a pipe.
-std::string notRegularFile(const std::filesystem::path& file);
-
 // The size an image claims in its header, for every format SFML decodes
 // (JPEG, PNG, BMP, GIF, PSD, PIC, PGM/PPM, HDR and TGA), told apart as its
 // decoder tells them; nothing for other files or a header too short to tell.

@@ -4,6 +4,7 @@
 #include "SoundLoad.h"
 
 #include "ResourceCheck.h"
+#include "ResourceFile.h"
 #include "ResourceLimits.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>

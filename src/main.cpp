@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "Game.h"
 #include "ResourceCheck.h"
+#include "ResourceFile.h"
 
 #include <SFML/Audio/Music.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>

@@ -7,6 +7,7 @@
 #include "AssetManager.h"
 #include "LevelFixture.h"
 #include "ResourceCheck.h"
+#include "ResourceFile.h"
 
 #include <gtest/gtest.h>
 
