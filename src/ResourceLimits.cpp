@@ -46,9 +46,8 @@ std::string glyphRefusal(char character, unsigned width, unsigned height)
 {
     if (width <= largestGlyphSide && height <= largestGlyphSide)
         return "";
-    return "glyph of '" + std::string(1, character) + "' is " + std::to_string(width) + " x " +
-           std::to_string(height) + " pixels at " + std::to_string(glyphCheckSize) + " px (at most " +
-           std::to_string(largestGlyphSide) + ")";
+    return "glyph of '" + std::string(1, character) + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels at " + std::to_string(glyphCheckSize) + " px (at most " + std::to_string(largestGlyphSide) + ")";
 }
 
 } // namespace resource
