@@ -52,9 +52,15 @@ std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintm
 // first, which it doubles, up to the largest texture, until the glyph
 // fits: one glyph drawn far outside its em square turns a line of text
 // into hundreds of megabytes. Glyphs are measured at the status text's
-// size, SFML's default; a real font's stay within about one em.
+// size, SFML's default; a real font's stay within about one em. A glyph
+// that fits an empty first page never makes it grow on its own: SFML pads
+// the bitmap by a pixel on each side, starts the first row at 3 and makes
+// a row a tenth taller than the glyph, and grows the page while that row
+// would reach its bottom edge or the glyph its right one. So a glyph may
+// be up to 111 pixels tall (3 + 113 + 11 < 128) and 125 wide; the smaller
+// bound holds for both sides.
 constexpr unsigned glyphCheckSize = 30;
-constexpr unsigned largestGlyphSide = 120;
+constexpr unsigned largestGlyphSide = 111;
 
 // A glyph's rendered bitmap, as SFML would upload it.
 std::string glyphRefusal(char character, unsigned width, unsigned height);

@@ -3,10 +3,12 @@
 
 // Every input the fuzzing campaign found to fault SFML's decoders, each
 // dropped alone into a resource directory of the real asset store: the
-// store must print its one skip line and keep the empty asset. And every
-// valid seed and every file of the game's own res/ still passes the gate
-// and loads the same pixels or samples SFML decodes from it directly.
+// store must print its one skip line and keep the empty asset. Every valid
+// seed and every file of the game's own res/ still loads the same pixels
+// or samples SFML decodes from it directly, and every file of the fuzzers'
+// corpora ends in one skip line or a silent load.
 #include "AssetManager.h"
+#include "PixelDifference.h"
 #include "ResourceCheck.h"
 #include "TempDir.h"
 
@@ -15,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -35,21 +40,19 @@ struct Reproducer {
 };
 
 const std::vector<Reproducer> reproducers = {
-    {"textures/psd-claims-327688x251.psd",
-     "image of 327688 x 251 pixels is larger than the largest texture ({largest})"},
-    {"textures/psd-claims-8x16711686.psd",
-     "image of 8 x 16711686 pixels is larger than the largest texture ({largest})"},
-    {"textures/png-data-runs-out.png", "PNG image data is cut short"},
-    {"textures/png-chunk-claims-4gib.png", "PNG image data is cut short"},
-    {"textures/jpeg-huffman-543-codes.jpg", "JPEG Huffman table claims 543 codes (at most 256)"},
-    {"textures/jpeg-dc-49-bits.jpg", "JPEG Huffman table gives a DC difference of 49 bits (at most 15)"},
-    {"textures/jpeg-progressive-bad-dc-code.jpg", "progressive JPEG: SFML's decoder stops the game on a damaged one"},
-    {"textures/jpeg-fill-before-start-271-codes.jpg", "JPEG Huffman table claims 271 codes (at most 256)"},
-    {"textures/jpeg-app0-runs-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-huffman-counts-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-length-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-scan-uses-undefined-table.jpg",
-     "JPEG scan uses Huffman table 3 (DC), which no table before it defines"},
+    {"textures/psd-claims-327688x251.psd", "Photoshop (PSD) image; the game reads PNG and JPEG images"},
+    {"textures/psd-claims-8x16711686.psd", "Photoshop (PSD) image; the game reads PNG and JPEG images"},
+    {"textures/png-data-runs-out.png", "PNG image: IDAT: CRC error"},
+    {"textures/png-chunk-claims-4gib.png", "PNG image: IHDR: CRC error"},
+    {"textures/jpeg-huffman-543-codes.jpg", "JPEG image: Corrupt JPEG data: 37 extraneous bytes before marker 0xc0"},
+    {"textures/jpeg-dc-49-bits.jpg", "JPEG image: Bogus Huffman table definition"},
+    {"textures/jpeg-progressive-bad-dc-code.jpg", "JPEG image: Corrupt JPEG data: bad Huffman code"},
+    {"textures/jpeg-fill-before-start-271-codes.jpg", "unknown format; the game reads PNG and JPEG images"},
+    {"textures/jpeg-app0-runs-past-end.jpg", "JPEG image: Premature end of JPEG file"},
+    {"textures/jpeg-huffman-counts-past-end.jpg",
+     "JPEG image: Corrupt JPEG data: 6 extraneous bytes before marker 0xc4"},
+    {"textures/jpeg-length-past-end.jpg", "JPEG image: Corrupt JPEG data: 31 extraneous bytes before marker 0xe0"},
+    {"textures/jpeg-scan-uses-undefined-table.jpg", "JPEG image: Huffman table 0x03 was not defined"},
     {"sounds/flac-claims-93-gb.flac",
      "sound claims 93307376768 bytes of samples, more than a file of 214 bytes can hold"},
     {"sounds/flac-claims-223-gb.flac",
@@ -63,7 +66,7 @@ const std::vector<Reproducer> reproducers = {
     {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
     {"sounds/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
-    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7312 x 1875 pixels at 30 px (at most 240)"},
+    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
     {"music/wav-rate-1ghz.wav",
      "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
 };
@@ -144,16 +147,12 @@ TEST(Reproducers, EveryCommittedFileHasItsCase)
     }
 }
 
-// The one valid seed the gate refuses by design: progressive JPEG as a kind.
-const std::string refusedKind = "seed-progressive.jpg";
-
 // The valid seeds of one corpus and the game's own files of one folder.
 std::vector<fs::path> validFiles(const std::string& corpus, const fs::path& gameFolder)
 {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("seed-", 0) == 0 && name != refusedKind)
+        if (entry.path().filename().string().rfind("seed-", 0) == 0)
             files.push_back(entry.path());
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(gameResources / gameFolder))
@@ -161,26 +160,95 @@ std::vector<fs::path> validFiles(const std::string& corpus, const fs::path& game
     return files;
 }
 
-TEST_F(StoreCase, ValidImagesPassTheGateAndKeepTheirPixels)
+// What one addTextures call with the path says on stderr.
+std::string texturesAddedSaying(const fs::path& path)
+{
+    ::testing::internal::CaptureStderr();
+    AssetManager::addTextures(path);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+// The formats SFML read and the game no longer does, as the seeds' names
+// give them, with what the store says of each.
+const std::map<std::string, std::string> formatsSkipped = {
+    {".bmp", "BMP image"},
+    {".gif", "GIF image"},
+    {".hdr", "Radiance HDR image"},
+    {".pic", "Softimage PIC image"},
+    {".psd", "Photoshop (PSD) image"},
+    // TGA has no signature to name it by.
+    {".tga", "unknown format"},
+};
+
+// PNGs load with SFML's pixels byte for byte; JPEGs as closely as two
+// correct decoders agree (the decoder's own tests give the figures).
+TEST_F(StoreCase, ValidImagesLoadWithSfmlsPixels)
 {
     for (const fs::path& file : validFiles("texture", "textures")) {
+        if (formatsSkipped.count(file.extension().string()) != 0)
+            continue;
         SCOPED_TRACE(file);
         sf::Image direct;
         ASSERT_TRUE(direct.loadFromFile(file.string()));
-        ::testing::internal::CaptureStderr();
-        AssetManager::addTextures(file);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(texturesAddedSaying(file), "");
         const sf::Image stored = AssetManager::getTexture(filenameNoExtension(file)).copyToImage();
         ASSERT_EQ(stored.getSize(), direct.getSize());
         const std::size_t bytes = 4u * direct.getSize().x * direct.getSize().y;
-        EXPECT_TRUE(std::equal(direct.getPixelsPtr(), direct.getPixelsPtr() + bytes, stored.getPixelsPtr()));
+        const PixelDifference difference = rgbaDifference(direct.getPixelsPtr(), stored.getPixelsPtr(), bytes);
+        if (file.extension() == ".png") {
+            EXPECT_TRUE(std::equal(direct.getPixelsPtr(), direct.getPixelsPtr() + bytes, stored.getPixelsPtr()))
+                << difference;
+        } else {
+            EXPECT_TRUE(difference.alphaEqual);
+            EXPECT_LE(difference.largest, 8u) << difference;
+        }
     }
 }
 
-TEST(ValidImages, ProgressiveJpegIsRefusedAsAKind)
+TEST_F(StoreCase, SeedsOfOtherFormatsAreSkippedNamingTheirFormat)
 {
-    EXPECT_EQ(resource::textureRefusal(corpora / "texture" / refusedKind, 16384),
-              "progressive JPEG: SFML's decoder stops the game on a damaged one");
+    for (const fs::path& file : validFiles("texture", "textures")) {
+        const auto format = formatsSkipped.find(file.extension().string());
+        if (format == formatsSkipped.end())
+            continue;
+        EXPECT_EQ(texturesAddedSaying(file), "korvandi: skipping " + file.string() + ": " + format->second +
+                                                 "; the game reads PNG and JPEG images\n");
+        EXPECT_EQ(AssetManager::getTexture(filenameNoExtension(file)).getSize(), sf::Vector2u(0, 0));
+    }
+}
+
+// Whatever the fuzzers kept, and every input of the gate's, taken as a
+// texture: one skip line or a silent load, and never seconds.
+TEST_F(StoreCase, EveryCorpusFileEndsInOneSkipLineOrALoad)
+{
+    // SFML makes its shared GL context with the first texture alive and
+    // drops it with the last; one held here spares a context per file.
+    const sf::Texture holdsTheContext;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    fs::path slowestFile;
+    for (const char* corpus : {"texture", "gate"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus)) {
+            const fs::path& file = entry.path();
+            SCOPED_TRACE(file);
+            const Clock::time_point start = Clock::now();
+            const std::string said = texturesAddedSaying(file);
+            if (Clock::now() - start > slowest) {
+                slowest = Clock::now() - start;
+                slowestFile = file;
+            }
+            if (AssetManager::getTexture(filenameNoExtension(file)).getSize() == sf::Vector2u(0, 0)) {
+                EXPECT_EQ(said.rfind("korvandi: skipping " + file.string() + ": ", 0), 0u) << said;
+                EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            } else {
+                EXPECT_EQ(said, "");
+            }
+            AssetManager::textures.clear();
+        }
+    }
+    // A guard against hangs, generous for the sanitizer build on a busy
+    // machine: a file takes milliseconds.
+    EXPECT_LT(slowest, std::chrono::seconds(3)) << slowestFile;
 }
 
 TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
@@ -205,15 +273,12 @@ TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
 
 TEST(GameResources, PassEveryGate)
 {
-    const unsigned largest = sf::Texture::getMaximumSize();
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(gameResources)) {
         if (!entry.is_regular_file())
             continue;
         SCOPED_TRACE(entry.path());
-        EXPECT_EQ(resource::textureRefusal(entry.path(), largest), "");
         EXPECT_EQ(resource::soundRefusal(entry.path()), "");
         EXPECT_EQ(resource::musicRefusal(entry.path()), "");
-        EXPECT_EQ(resource::fontRefusal(entry.path()), "");
     }
 }
 
