@@ -5,9 +5,8 @@
 
 #include "FontCheck.h"
 #include "ImageDecoder.h"
-#include "ResourceCheck.h"
 #include "ResourceFile.h"
-#include "SoundLoad.h"
+#include "SoundDecoder.h"
 
 #include <cstdlib>
 #include <functional>
@@ -46,11 +45,6 @@ struct Kind {
 Gate gate(Kind<sf::Font>)
 {
     return [](const fs::path& file) { return resource::fontRefusal(resource::readFileBytes(file)); };
-}
-
-Gate gate(Kind<sf::SoundBuffer>)
-{
-    return resource::soundRefusal;
 }
 
 // Runs one step for every file, in listing order, on a thread of its own,
@@ -112,12 +106,7 @@ std::string load(sf::Font& font, const fs::path& file)
     return "";
 }
 
-std::string load(sf::SoundBuffer& buffer, const fs::path& file)
-{
-    return resource::loadSoundBuffer(buffer, file);
-}
-
-// Fonts and sounds are few and small: each is checked, then loaded.
+// Fonts are few and small: each is checked, then loaded.
 template <typename Asset>
 void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
 {
@@ -130,6 +119,21 @@ void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& 
         if (verdict.loads())
             verdict.refusal = load(asset, files[i]);
         reportSkip(files[i], verdict.refusal);
+    }
+}
+
+// A sound is decoded by libsndfile, which says itself what it cannot read,
+// and SFML gets only the samples. As above, every file has its key.
+void loadEach(std::map<std::string, sf::SoundBuffer>& table, const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files) {
+        sf::SoundBuffer& buffer = table[filenameNoExtension(file)];
+        if (!resource::notRegularFile(file).empty())
+            continue;
+        const resource::DecodedSound sound = resource::decodeSound(resource::readFileBytes(file));
+        if (sound.refusal.empty())
+            buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
+        reportSkip(file, sound.refusal);
     }
 }
 

@@ -40,8 +40,13 @@ constexpr unsigned highestSampleRate = 384000;
 // OpenAL, and so SFML, plays at most 7.1 sound.
 constexpr unsigned mostChannels = 8;
 
-// A sound's layout as its decoder reports it: 1 to mostChannels channels
-// at 1 to highestSampleRate Hz.
+// SFML 2.5 plays mono, stereo and the layouts OpenAL names for 4, 6, 7 and
+// 8 channels (quad, 5.1, 6.1, 7.1); for 3 or 5 it has no format, and a
+// buffer or stream of them fails with a message of SFML's own.
+bool playableChannels(unsigned channels);
+
+// A sound's layout as its decoder reports it: playable channels at 1 to
+// highestSampleRate Hz.
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 
 // A sound effect is decoded whole into 16-bit samples; frames is the

@@ -3,13 +3,14 @@
 
 // Every input the fuzzing campaign found to fault SFML's decoders, each
 // dropped alone into a resource directory of the real asset store: the
-// store must print its one skip line and keep the empty asset. Every valid
-// seed and every file of the game's own res/ still loads the same pixels
-// or samples SFML decodes from it directly, and every file of the fuzzers'
-// corpora ends in one skip line or a silent load.
+// store must print its one skip line and keep the empty asset, or load it.
+// The music's go to the level's stream. Every valid seed and every file of
+// the game's own res/ still loads the same pixels or samples SFML decodes
+// from it directly, and every file of the committed corpora ends in one
+// line or a silent load.
 #include "AssetManager.h"
+#include "MusicStream.h"
 #include "PixelDifference.h"
-#include "ResourceCheck.h"
 #include "TempDir.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,9 +39,11 @@ struct Reproducer {
     // Under tests/fuzz/regressions: the kind's folder, then the file.
     const char* file;
     // What the gate says, as the skip line ends; {largest} stands for the
-    // largest texture the graphics driver takes.
+    // largest texture the graphics driver takes. Empty: the file loads.
     const char* reason;
 };
+
+const std::string formatLimit = "; the game plays 1, 2, 4, 6, 7 or 8 channels at up to 384000 Hz";
 
 const std::vector<Reproducer> reproducers = {
     {"textures/psd-claims-327688x251.psd", "Photoshop (PSD) image; the game reads PNG and JPEG images"},
@@ -53,22 +59,21 @@ const std::vector<Reproducer> reproducers = {
      "JPEG image: Corrupt JPEG data: 6 extraneous bytes before marker 0xc4"},
     {"textures/jpeg-length-past-end.jpg", "JPEG image: Corrupt JPEG data: 31 extraneous bytes before marker 0xe0"},
     {"textures/jpeg-scan-uses-undefined-table.jpg", "JPEG image: Huffman table 0x03 was not defined"},
-    {"sounds/flac-claims-93-gb.flac",
-     "sound claims 93307376768 bytes of samples, more than a file of 214 bytes can hold"},
-    {"sounds/flac-claims-223-gb.flac",
-     "sound claims 223401213956 bytes of samples, more than a file of 136 bytes can hold"},
+    // libsndfile reads what SFML could not: a WAVE header claiming 2 GiB
+    // of data over 4 bytes gives those 4, a FLAC claiming twice what it
+    // holds gives what it holds.
+    {"sounds/flac-claims-93-gb.flac", "sound of 2 channels at 419415 Hz"},
+    {"sounds/flac-claims-223-gb.flac", "File contains data in an unimplemented format."},
     {"sounds/flac-claims-671-mb.flac",
      "sound claims 671088640 bytes of samples, more than a file of 136 bytes can hold"},
     {"sounds/wav-no-samples.wav", "sound holds no samples"},
     {"sounds/ogg-no-samples.ogg", "sound holds no samples"},
-    {"sounds/flac-no-streaminfo.flac", "sound holds no samples"},
-    {"sounds/flac-claims-twice-its-samples.flac", "sound data ends after 400 of the 800 samples its header claims"},
-    {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
-    {"sounds/wav-rate-1ghz.wav",
-     "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
+    {"sounds/flac-no-streaminfo.flac", "File contains data in an unimplemented format."},
+    {"sounds/flac-claims-twice-its-samples.flac", ""},
+    {"sounds/wav-data-claims-2gib.wav", ""},
+    {"sounds/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
     {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
-    {"music/wav-rate-1ghz.wav",
-     "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
+    {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
 };
 
 std::string expectedReason(std::string reason)
@@ -76,8 +81,28 @@ std::string expectedReason(std::string reason)
     const std::string largest = "{largest}";
     if (const std::size_t at = reason.find(largest); at != std::string::npos)
         reason.replace(at, largest.size(), std::to_string(sf::Texture::getMaximumSize()));
+    if (reason.rfind("sound of ", 0) == 0)
+        reason += formatLimit;
     return reason;
 }
+
+// The level's stream, its chunks taken as its thread would take them.
+class TrackReader : public MusicStream {
+public:
+    // Up to `chunks` one-second chunks, or the whole track; looping back
+    // to the start once it ends, as a looping stream does, when asked to.
+    std::vector<sf::Int16> samples(std::size_t chunks = SIZE_MAX)
+    {
+        std::vector<sf::Int16> all;
+        Chunk chunk{};
+        for (bool more = true; more && chunks-- > 0;) {
+            more = onGetData(chunk);
+            all.insert(all.end(), chunk.samples, chunk.samples + chunk.sampleCount);
+        }
+        return all;
+    }
+    void rewind() { onSeek(sf::Time::Zero); }
+};
 
 // Each case starts and ends with empty tables.
 class StoreCase : public ::testing::Test {
@@ -103,7 +128,8 @@ TEST_P(ReproducerCase, IsSkippedByTheStoreWithItsReason)
     fs::copy_file(source, file);
 
     if (kind == "music") {
-        EXPECT_EQ(resource::musicRefusal(file), expectedReason(GetParam().reason));
+        MusicStream music;
+        EXPECT_EQ(music.open(file), expectedReason(GetParam().reason));
         return;
     }
     ::testing::internal::CaptureStderr();
@@ -115,12 +141,13 @@ TEST_P(ReproducerCase, IsSkippedByTheStoreWithItsReason)
         AssetManager::addFonts(dir.path());
     const std::string messages = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(messages, "korvandi: skipping " + file.string() + ": " + expectedReason(GetParam().reason) + "\n");
+    const std::string reason = expectedReason(GetParam().reason);
+    EXPECT_EQ(messages, reason.empty() ? "" : "korvandi: skipping " + file.string() + ": " + reason + "\n");
     const std::string key = filenameNoExtension(file);
     if (kind == "textures") {
         EXPECT_EQ(AssetManager::getTexture(key).getSize(), sf::Vector2u(0, 0));
     } else if (kind == "sounds") {
-        EXPECT_EQ(AssetManager::getSounds(key).getSampleCount(), 0u);
+        EXPECT_EQ(AssetManager::getSounds(key).getSampleCount() > 0, reason.empty());
     } else {
         EXPECT_EQ(AssetManager::getFonts(key).getInfo().family, "");
     }
@@ -251,34 +278,122 @@ TEST_F(StoreCase, EveryCorpusFileEndsInOneSkipLineOrALoad)
     EXPECT_LT(slowest, std::chrono::seconds(3)) << slowestFile;
 }
 
-TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
+struct SfmlSound {
+    std::vector<sf::Int16> samples;
+    unsigned channels = 0;
+    unsigned rate = 0;
+};
+
+// SFML's own decode of a sound it reads, or nothing.
+std::optional<SfmlSound> sfmlDecode(const fs::path& file)
 {
-    for (const fs::path& file : validFiles("sound", fs::path("audio") / "sounds")) {
+    sf::InputSoundFile direct;
+    if (!direct.openFromFile(file.string()))
+        return std::nullopt;
+    SfmlSound sound{std::vector<sf::Int16>(direct.getSampleCount()), direct.getChannelCount(), direct.getSampleRate()};
+    if (direct.read(sound.samples.data(), sound.samples.size()) != sound.samples.size())
+        return std::nullopt;
+    return sound;
+}
+
+// Where two decodes part, in words, or the empty string.
+std::string difference(const std::vector<sf::Int16>& ours, const std::vector<sf::Int16>& sfml)
+{
+    const auto [at, _] = std::mismatch(ours.begin(), ours.end(), sfml.begin(), sfml.end());
+    if (ours.size() == sfml.size() && at == ours.end())
+        return "";
+    return std::to_string(ours.size()) + " samples against SFML's " + std::to_string(sfml.size()) +
+           ", the first different at " + std::to_string(at - ours.begin());
+}
+
+// Through the store and through the level's stream, from the first
+// sample and again after a loop.
+TEST_F(StoreCase, ValidSoundsKeepTheSamplesSfmlDecodes)
+{
+    std::vector<fs::path> files = validFiles("sound", fs::path("audio") / "sounds");
+    files.push_back(gameResources / "audio" / "music" / "level1.wav");
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file);
-        sf::InputSoundFile direct;
-        ASSERT_TRUE(direct.openFromFile(file.string()));
-        std::vector<sf::Int16> samples(direct.getSampleCount());
-        ASSERT_EQ(direct.read(samples.data(), samples.size()), samples.size());
+        const std::optional<SfmlSound> direct = sfmlDecode(file);
+        ASSERT_TRUE(direct);
         ::testing::internal::CaptureStderr();
         AssetManager::addSounds(file);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         const sf::SoundBuffer& stored = AssetManager::getSounds(filenameNoExtension(file));
-        ASSERT_EQ(stored.getSampleCount(), samples.size());
-        EXPECT_EQ(stored.getChannelCount(), direct.getChannelCount());
-        EXPECT_EQ(stored.getSampleRate(), direct.getSampleRate());
-        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), stored.getSamples()));
-        EXPECT_EQ(resource::musicRefusal(file), "");
+        EXPECT_EQ(stored.getChannelCount(), direct->channels);
+        EXPECT_EQ(stored.getSampleRate(), direct->rate);
+        EXPECT_EQ(difference(std::vector<sf::Int16>(stored.getSamples(), stored.getSamples() + stored.getSampleCount()),
+                             direct->samples),
+                  "");
+
+        TrackReader music;
+        ASSERT_EQ(music.open(file), "");
+        EXPECT_EQ(music.getChannelCount(), direct->channels);
+        EXPECT_EQ(music.getSampleRate(), direct->rate);
+        EXPECT_EQ(difference(music.samples(), direct->samples), "");
+        music.rewind();
+        EXPECT_EQ(difference(music.samples(), direct->samples), "");
     }
 }
 
-TEST(GameResources, PassEveryGate)
+// libmpg123, which libsndfile decodes MPEG with, writes notes of its own
+// about damaged MPEG data, and libsndfile gives no way to quiet it: a
+// damaged JPEG starting with a fill byte looks like MPEG layer I.
+bool mpg123Note(const std::string& line)
 {
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(gameResources)) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path());
-        EXPECT_EQ(resource::soundRefusal(entry.path()), "");
-        EXPECT_EQ(resource::musicRefusal(entry.path()), "");
+    return std::regex_match(line, std::regex(R"((Note: |\[src/libmpg123/).*)"));
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!mpg123Note(line))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Dropped among the sounds or as the track, any file ends quickly, in one
+// line or none.
+constexpr auto quickly = std::chrono::seconds(2);
+
+TEST_F(StoreCase, EveryCorpusFileLoadsOrIsSkippedInOneLine)
+{
+    std::vector<fs::path> files;
+    for (const char* corpus : {"sound", "music", "gate"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus))
+            files.push_back(entry.path());
+    }
+    ASSERT_GT(files.size(), 500u);
+    // Else the sound device would close and open again for every file.
+    const sf::SoundBuffer keepsTheDeviceOpen;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file);
+        const Clock::time_point start = Clock::now();
+        ::testing::internal::CaptureStderr();
+        AssetManager::addSounds(file);
+        const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStderr());
+        const bool loaded = AssetManager::getSounds(filenameNoExtension(file)).getSampleCount() > 0;
+        ASSERT_EQ(lines.size(), loaded ? 0u : 1u) << ::testing::PrintToString(lines);
+        if (!loaded) {
+            EXPECT_EQ(lines[0].rfind("korvandi: skipping " + file.string() + ": ", 0), 0u) << lines[0];
+        }
+        AssetManager::sounds.clear();
+
+        ::testing::internal::CaptureStderr();
+        {
+            TrackReader music;
+            const std::string reason = music.open(file);
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+            if (reason.empty())
+                music.samples(3);
+        }
+        EXPECT_EQ(linesOf(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+        EXPECT_LT(Clock::now() - start, quickly);
     }
 }
 
