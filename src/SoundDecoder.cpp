@@ -208,7 +208,6 @@ DecodedSound decodeSound(const std::vector<unsigned char>& file)
     const auto claimed = static_cast<std::size_t>(reader.frameCount());
     // Grown as the data decodes, so a claim beyond what the file holds
     // costs no more than what it holds.
-    sound.samples.reserve(claimed * channels);
     for (std::size_t frames = 0; frames < claimed;) {
         const std::size_t wanted = std::min(claimed - frames, framesAtATime);
         sound.samples.resize((frames + wanted) * channels);

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -341,7 +340,7 @@ TEST_F(StoreCase, ValidSoundsKeepTheSamplesSfmlDecodes)
 // damaged JPEG starting with a fill byte looks like MPEG layer I.
 bool mpg123Note(const std::string& line)
 {
-    return std::regex_match(line, std::regex(R"((Note: |\[src/libmpg123/).*)"));
+    return line.rfind("Note: ", 0) == 0 || line.rfind("[src/libmpg123/", 0) == 0;
 }
 
 std::vector<std::string> linesOf(const std::string& text)
