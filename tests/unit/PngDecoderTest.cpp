@@ -207,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "image of 65 x 1 pixels is larger than the largest texture (64)"},
                       Refusal{"TallerThanTheLargestTexture", encodePng(rgba, 1, 65), 64,
                               "image of 1 x 65 pixels is larger than the largest texture (64)"},
-                      // 256 MiB of pixels claimed, a hundred rows held.
-                      Refusal{"TooDenseForItsFile", encodePng(rgba, 8192, 8192, 100), 16384,
-                              "image of 8192 x 8192 pixels cannot be held in a file of " +
-                                  std::to_string(encodePng(rgba, 8192, 8192, 100).size()) + " bytes"},
+                      // 64 MiB of pixels claimed, fifty rows held.
+                      Refusal{"TooDenseForItsFile", encodePng(rgba, 4096, 4096, 50), 16384,
+                              "image of 4096 x 4096 pixels cannot be held in a file of " +
+                                  std::to_string(encodePng(rgba, 4096, 4096, 50).size()) + " bytes"},
                       Refusal{"CutShort", cutInHalf(encodePng(rgba, 40, 40)), 4096, "PNG image: data is cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
