@@ -132,8 +132,8 @@ DecodedTexture decode(const fs::path& file, unsigned largest)
         texture.refusal = decoded.refusal;
         return texture;
     }
-    // By pointer: sf::Image has no move, and copying its pixels twice costs
-    // more than the thread saves.
+    // By pointer: sf::Image has no move, and one copy of the pixels, into
+    // the image, is enough.
     texture.image = std::make_unique<sf::Image>();
     texture.image->create(decoded.width, decoded.height, decoded.pixels.data());
     return texture;
