@@ -36,6 +36,19 @@ convert=(/usr/bin/convert "${picture[@]}")
 "${convert[@]}" -compress RLE "$images/rle.tga"
 "${convert[@]}" -quality 80 -strip "$images/baseline.jpg"
 "${convert[@]}" -interlace JPEG -strip "$images/progressive.jpg"
+# The kinds of PNG and JPEG the game's decoders take apart further: 16-bit,
+# grey with alpha, a palette with transparency; greyscale, full and halved
+# chroma, restart markers and CMYK. (Halved horizontally only, a picture
+# this small with hard edges decodes up to 77 levels apart in stb_image and
+# libjpeg-turbo, the latter nearer the source: see docs/fuzzing.md.)
+"${convert[@]}" -strip PNG48:"$images/rgb16.png"
+"${convert[@]}" -alpha set -fill none -draw 'point 0,0' -strip PNG64:"$images/rgba16.png"
+"${convert[@]}" -alpha set -fill none -draw 'point 0,0' -colorspace Gray -strip "$images/gray-alpha.png"
+"${convert[@]}" -alpha set -fill none -draw 'point 0,0' -colors 8 -strip PNG8:"$images/palette-alpha.png"
+"${convert[@]}" -colorspace Gray -strip "$images/gray.jpg"
+"${convert[@]}" -sampling-factor 4:4:4 -strip "$images/full-chroma.jpg"
+"${convert[@]}" -define jpeg:restart-interval=1 -strip "$images/restarts.jpg"
+"${convert[@]}" -colorspace CMYK -strip "$images/cmyk.jpg"
 "${convert[@]}" -colors 8 "$images/plain.gif"
 "${convert[@]}" -compress None "$images/plain.psd"
 "${convert[@]}" -compress RLE "$images/rle.psd"
