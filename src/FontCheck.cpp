@@ -38,6 +38,17 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
     if (FT_Get_Glyph(face->glyph, &loaded) != 0)
         return "";
     Glyph glyph(loaded, FT_Done_Glyph);
+    // An outline drawn far outside its em square would take gigabytes to
+    // render. Its box, fitted to the pixel grid, is within a pixel a side of
+    // the bitmap's size, so a box beyond that margin is refused unrendered.
+    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Glyph_Get_CBox(glyph.get(), FT_GLYPH_BBOX_PIXELS, &box);
+        const auto width = static_cast<unsigned>(box.xMax - box.xMin);
+        const auto height = static_cast<unsigned>(box.yMax - box.yMin);
+        if (width > largestGlyphSide + 2 || height > largestGlyphSide + 2)
+            return glyphRefusal(character, width, height);
+    }
     // SFML reads the result as a bitmap whether or not the rendering
     // worked, so one that fails must never reach it.
     FT_Glyph rendered = glyph.release();
