@@ -112,7 +112,8 @@ void reportSkip(const fs::path& file, const std::string& refusal)
 // the empty string.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    font.loadFromFile(file.string());
+    // SFML names the file in its own message: in the generic form, as ours do.
+    font.loadFromFile(file.generic_string());
     return "";
 }
 
@@ -153,7 +154,7 @@ void loadEach(std::map<std::string, sf::Texture>& table, const std::vector<fs::p
         const Verdict verdict = verdicts.take(i);
         reportSkip(files[i], verdict.refusal);
         auto image = std::make_unique<sf::Image>();
-        if (!verdict.loads() || !image->loadFromFile(files[i].string()))
+        if (!verdict.loads() || !image->loadFromFile(files[i].generic_string()))
             image.reset();
         return image;
     });

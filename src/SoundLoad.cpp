@@ -17,7 +17,7 @@ namespace resource {
 std::string loadSoundBuffer(sf::SoundBuffer& buffer, const std::filesystem::path& file)
 {
     sf::InputSoundFile input;
-    if (!input.openFromFile(file.string()))
+    if (!input.openFromFile(file.generic_string()))
         return "";
     const sf::Uint64 claimed = input.getSampleCount();
     if (claimed == 0)

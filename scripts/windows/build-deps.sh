@@ -101,6 +101,18 @@ with_cmake() {
     cmake --install "$build"
 }
 
+# with_configure SOURCE BUILD [CONFIGURE-OPTION...]: an Autotools build,
+# for a source whose CMake build is incomplete.
+with_configure() {
+  local source="$1" build="$2"
+  shift 2
+  mkdir -p "$build" &&
+    (cd "$build" && "$source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+      CC=x86_64-w64-mingw32-gcc-posix "$@") &&
+    nice -n 10 make -C "$build" -j2 &&
+    make -C "$build" install
+}
+
 # zlib's CMake build wants the Windows resource script that Debian's dfsg
 # source leaves out; its few C files make the static library directly.
 zlib_by_hand() {
@@ -165,8 +177,9 @@ build_library() {
 # Static libraries go into the program or DLL that links them: the codecs
 # into SFML's audio DLL and into libsndfile's, libpng, libjpeg and zlib into
 # the game. FreeType, libsndfile, OpenAL Soft and SFML are DLLs. FLAC's and
-# Opus's stack protectors would need MinGW's libssp in every program that
-# links them; FLAC__NO_DLL tells FLAC's headers that it is linked in.
+# Opus's stack protectors and Opus's fortified string calls would need
+# MinGW's libssp in every program that links them; FLAC__NO_DLL tells FLAC's
+# headers that it is linked in.
 build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_library googletest googletest with_cmake -DBUILD_SHARED_LIBS=OFF
@@ -174,7 +187,9 @@ build_library ogg libogg with_cmake -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
 build_library vorbis libvorbis with_cmake -DBUILD_SHARED_LIBS=OFF
 build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
-build_library opus opus with_cmake -DBUILD_SHARED_LIBS=OFF -DOPUS_STACK_PROTECTOR=OFF -DOPUS_BUILD_PROGRAMS=OFF
+# Opus's release tarball lacks a file its own CMake build includes.
+build_library opus opus with_configure --disable-shared --enable-static --disable-doc --disable-extra-programs \
+  --disable-stack-protector --disable-hardening
 # The resource check inflates PNG data with libdeflate, and with zlib where
 # libdeflate does not take the stream; libpng needs zlib.
 build_library libdeflate libdeflate libdeflate_by_hand

@@ -149,9 +149,10 @@ TEST_F(AssetManagerDeathTest, AMissingKeyEndsTheProgramNamingKeyAndDirectory)
 {
     writeImage(dir.path() / "monster.png", {2, 2}, sf::Color::Green);
     AssetManager::addTextures(dir.path());
-    // A Windows path's backslashes would read as escapes.
+    // The message names the directory in its generic form, forward slashes
+    // on Windows too.
     std::string where;
-    for (const char c : dir.path().string()) {
+    for (const char c : dir.path().generic_string()) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
             where += '\\';
         where += c;

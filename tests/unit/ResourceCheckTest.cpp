@@ -159,8 +159,9 @@ TEST_F(GuardedLoading, DamagedFilesBecomeEmptyAssets)
     EXPECT_EQ(AssetManager::getSounds("extra").getSampleCount(), 0u);
     EXPECT_EQ(AssetManager::getSounds("fpe").getSampleCount(), 0u);
     EXPECT_EQ(AssetManager::getSounds("good").getSampleCount(), 2u);
-    EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "huge.png").string()), std::string::npos);
-    EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "fpe.wav").string()), std::string::npos);
+    // Paths in messages take the generic form on every system.
+    EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "huge.png").generic_string()), std::string::npos);
+    EXPECT_NE(messages.find("korvandi: skipping " + (dir.path() / "fpe.wav").generic_string()), std::string::npos);
 }
 
 // Headers of the formats that carry their size elsewhere, each claiming 37 x 21.
