@@ -189,7 +189,7 @@ build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -
   -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
 # Opus's release tarball lacks a file its own CMake build includes.
 build_library opus opus with_configure --disable-shared --enable-static --disable-doc --disable-extra-programs \
-  --disable-stack-protector --disable-hardening
+  --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
 # The resource check inflates PNG data with libdeflate, and with zlib where
 # libdeflate does not take the stream; libpng needs zlib.
 build_library libdeflate libdeflate libdeflate_by_hand
