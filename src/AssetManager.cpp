@@ -3,9 +3,10 @@
 
 #include "AssetManager.h"
 
-#include "ResourceCheck.h"
+#include "FontCheck.h"
+#include "ImageDecoder.h"
 #include "ResourceFile.h"
-#include "SoundLoad.h"
+#include "SoundDecoder.h"
 
 #include <cstdlib>
 #include <functional>
@@ -33,29 +34,17 @@ std::string filenameNoExtension(fs::path path)
 
 namespace {
 
-// Why a file must not reach the media library's loader, for each kind of
-// asset; made on the loading thread, as only it may ask the graphics
-// driver for the largest texture.
+// Why a file must not reach the media library's loader, for fonts and
+// sounds.
 using Gate = std::function<std::string(const fs::path&)>;
 
 template <typename Asset>
 struct Kind {
 };
 
-Gate gate(Kind<sf::Texture>)
-{
-    const unsigned largest = sf::Texture::getMaximumSize();
-    return [largest](const fs::path& file) { return resource::textureRefusal(file, largest); };
-}
-
 Gate gate(Kind<sf::Font>)
 {
-    return resource::fontRefusal;
-}
-
-Gate gate(Kind<sf::SoundBuffer>)
-{
-    return resource::soundRefusal;
+    return [](const fs::path& file) { return resource::fontRefusal(resource::readFileBytes(file)); };
 }
 
 // Runs one step for every file, in listing order, on a thread of its own,
@@ -109,20 +98,15 @@ void reportSkip(const fs::path& file, const std::string& refusal)
 }
 
 // Loads a file the gate let through: what the loader itself refuses, or
-// the empty string.
+// the empty string. A font that passed the check is one SFML opens, so it
+// is loaded from its file as before.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    // SFML names the file in its own message: in the generic form, as ours do.
-    font.loadFromFile(file.generic_string());
+    font.loadFromFile(file.string());
     return "";
 }
 
-std::string load(sf::SoundBuffer& buffer, const fs::path& file)
-{
-    return resource::loadSoundBuffer(buffer, file);
-}
-
-// Fonts and sounds are few and small: each is checked, then loaded.
+// Fonts are few and small: each is checked, then loaded.
 template <typename Asset>
 void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
 {
@@ -138,30 +122,61 @@ void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& 
     }
 }
 
-// Images are most of the start, and the gate inflates a PNG's data once
-// more. So the gate works through the files on a thread of its own, a
-// second thread decodes each image the gate lets through, and this one only
-// hands the images to the graphics driver, all in listing order. The
-// decoding thread also says what is skipped, so the lines come in that
-// order beside SFML's own.
+// A sound is decoded by libsndfile, which says itself what it cannot read,
+// and SFML gets only the samples. As above, every file has its key.
+void loadEach(std::map<std::string, sf::SoundBuffer>& table, const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files) {
+        sf::SoundBuffer& buffer = table[filenameNoExtension(file)];
+        if (!resource::notRegularFile(file).empty())
+            continue;
+        const resource::DecodedSound sound = resource::decodeSound(resource::readFileBytes(file));
+        if (sound.refusal.empty())
+            buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
+        reportSkip(file, sound.refusal);
+    }
+}
+
+// A texture file as the loading thread receives it: its image, or why it
+// is skipped; neither for a file passed over.
+struct DecodedTexture {
+    std::unique_ptr<sf::Image> image;
+    std::string refusal;
+};
+
+DecodedTexture decode(const fs::path& file, unsigned largest)
+{
+    DecodedTexture texture;
+    if (!resource::notRegularFile(file).empty())
+        return texture;
+    const resource::DecodedImage decoded = resource::decodeImage(resource::readFileBytes(file), largest);
+    if (!decoded.refusal.empty()) {
+        texture.refusal = decoded.refusal;
+        return texture;
+    }
+    // By pointer: sf::Image has no move, and copying its pixels twice costs
+    // more than the thread saves.
+    texture.image = std::make_unique<sf::Image>();
+    texture.image->create(decoded.width, decoded.height, decoded.pixels.data());
+    return texture;
+}
+
+// Images are most of the start: a thread of their own reads and decodes
+// the files, in listing order, while this one, the only one that may talk
+// to the graphics driver, hands each image to it and says what is
+// skipped, in the same order.
 void loadEach(std::map<std::string, sf::Texture>& table, const std::vector<fs::path>& files)
 {
-    const Gate refusal = gate(Kind<sf::Texture>{});
-    Conveyor<Verdict> verdicts(files.size(), [&](std::size_t i) { return check(refusal, files[i]); });
-    // By pointer: sf::Image has no move, and copying its pixels costs more
-    // than the thread saves.
-    Conveyor<std::unique_ptr<sf::Image>> images(files.size(), [&](std::size_t i) {
-        const Verdict verdict = verdicts.take(i);
-        reportSkip(files[i], verdict.refusal);
-        auto image = std::make_unique<sf::Image>();
-        if (!verdict.loads() || !image->loadFromFile(files[i].generic_string()))
-            image.reset();
-        return image;
-    });
+    const unsigned largest = sf::Texture::getMaximumSize();
+    Conveyor<DecodedTexture> decoded(files.size(), [&](std::size_t i) { return decode(files[i], largest); });
     for (std::size_t i = 0; i < files.size(); ++i) {
+        // Whatever happens below, the key exists: a skipped file leaves the
+        // empty texture under it.
         sf::Texture& texture = table[filenameNoExtension(files[i])];
-        if (const std::unique_ptr<sf::Image> image = images.take(i))
-            texture.loadFromImage(*image);
+        const DecodedTexture file = decoded.take(i);
+        reportSkip(files[i], file.refusal);
+        if (file.image)
+            texture.loadFromImage(*file.image);
     }
 }
 

@@ -20,13 +20,17 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
     return "";
 }
 
+bool playableChannels(unsigned channels)
+{
+    return channels >= 1 && channels <= mostChannels && channels != 3 && channels != 5;
+}
+
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate)
 {
-    if (channels >= 1 && channels <= mostChannels && sampleRate >= 1 && sampleRate <= highestSampleRate)
+    if (playableChannels(channels) && sampleRate >= 1 && sampleRate <= highestSampleRate)
         return "";
     return "sound of " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
-           " Hz; the game plays 1 to " + std::to_string(mostChannels) + " channels at up to " +
-           std::to_string(highestSampleRate) + " Hz";
+           " Hz; the game plays 1, 2, 4, 6, 7 or 8 channels at up to " + std::to_string(highestSampleRate) + " Hz";
 }
 
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize)

@@ -40,8 +40,13 @@ constexpr unsigned highestSampleRate = 384000;
 // OpenAL, and so SFML, plays at most 7.1 sound.
 constexpr unsigned mostChannels = 8;
 
-// A sound's layout as its decoder reports it: 1 to mostChannels channels
-// at 1 to highestSampleRate Hz.
+// SFML 2.5 plays mono, stereo and the layouts OpenAL names for 4, 6, 7 and
+// 8 channels (quad, 5.1, 6.1, 7.1); for 3 or 5 it has no format, and a
+// buffer or stream of them fails with a message of SFML's own.
+bool playableChannels(unsigned channels);
+
+// A sound's layout as its decoder reports it: playable channels at 1 to
+// highestSampleRate Hz.
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 
 // A sound effect is decoded whole into 16-bit samples; frames is the
@@ -52,9 +57,15 @@ std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintm
 // first, which it doubles, up to the largest texture, until the glyph
 // fits: one glyph drawn far outside its em square turns a line of text
 // into hundreds of megabytes. Glyphs are measured at the status text's
-// size, SFML's default; a real font's stay within about one em.
+// size, SFML's default; a real font's stay within about one em. A glyph
+// that fits an empty first page never makes it grow on its own: SFML pads
+// the bitmap by a pixel on each side, starts the first row at 3 and makes
+// a row a tenth taller than the glyph, and grows the page while that row
+// would reach its bottom edge or the glyph its right one. So a glyph may
+// be up to 111 pixels tall (3 + 113 + 11 < 128) and 125 wide; the smaller
+// bound holds for both sides.
 constexpr unsigned glyphCheckSize = 30;
-constexpr unsigned largestGlyphSide = 120;
+constexpr unsigned largestGlyphSide = 111;
 
 // A glyph's rendered bitmap, as SFML would upload it.
 std::string glyphRefusal(char character, unsigned width, unsigned height);

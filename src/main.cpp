@@ -4,17 +4,18 @@
 #include "AssetManager.h"
 #include "Desktop.h"
 #include "Game.h"
-#include "ResourceCheck.h"
-#include "ResourceFile.h"
+#include "MusicStream.h"
+#include "SoundDevice.h"
 
-#include <SFML/Audio/Music.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -38,28 +39,42 @@ void reportNoDisplay()
 }
 
 // Without a usable track the level simply runs silently.
-void startMusic(sf::Music& music)
+void startMusic(MusicStream& music)
 {
     const std::filesystem::path track("res/audio/music/level1.wav");
-    std::string reason = resource::notRegularFile(track);
-    if (reason.empty())
-        reason = resource::musicRefusal(track);
-    if (!reason.empty()) {
+    if (const std::string reason = music.open(track); !reason.empty()) {
         std::cerr << "korvandi: playing without music: " << track.generic_string() << ": " << reason << std::endl;
         return;
     }
-    if (music.openFromFile(track.string())) {
-        music.setLoop(true);
-        music.play();
-    }
+    music.setLoop(true);
+    music.play();
 }
 
-void loadAssets()
+// Whether there is a sound device to play on. Without one the sound files
+// are not read: a sound buffer is an OpenAL object, and nothing in the
+// level asks for one.
+bool loadAssets(std::future<std::string>& soundDevice)
 {
     AssetManager::addTextures(std::filesystem::path("res/textures"));
     AssetManager::addFonts(std::filesystem::path("res/fonts"));
+    if (const std::string reason = soundDevice.get(); !reason.empty()) {
+        std::cerr << "korvandi: playing without sound: " << reason << std::endl;
+        return false;
+    }
     AssetManager::addSounds(std::filesystem::path("res/audio/sounds"));
+    return true;
 }
+
+// SFML closes the sound device with the last sound object. On Windows,
+// OpenAL hangs the way out of the process when that happens in the static
+// tables' destructors, after main; so every sound buffer goes before main
+// returns, after the music, which is a local declared later.
+struct SoundsReleased {
+    SoundsReleased() = default;
+    SoundsReleased(const SoundsReleased&) = delete;
+    SoundsReleased& operator=(const SoundsReleased&) = delete;
+    ~SoundsReleased() { AssetManager::sounds.clear(); }
+};
 
 } // namespace
 
@@ -70,16 +85,22 @@ int main()
         reportNoDisplay();
         return 1;
     }
+    // Opening the device takes some milliseconds; the textures load
+    // meanwhile.
+    std::future<std::string> soundDevice = std::async(std::launch::async, soundDeviceRefusal);
+    const SoundsReleased soundsReleased;
+    bool sound = false;
     try {
-        loadAssets();
+        sound = loadAssets(soundDevice);
     } catch (const std::filesystem::filesystem_error& error) {
         std::cerr << "korvandi: cannot read " << error.path1().generic_string() << ": " << error.code().message()
                   << std::endl;
         return 1;
     }
 
-    sf::Music music;
-    startMusic(music);
+    std::optional<MusicStream> music;
+    if (sound)
+        startMusic(music.emplace());
 
     sf::RenderWindow window(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
     centre(window);

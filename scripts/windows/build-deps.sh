@@ -126,21 +126,6 @@ zlib_by_hand() {
     cp "$source/zlib.h" "$source/zconf.h" "$prefix/include/"
 }
 
-# libdeflate's Makefile names its static library as MSVC would; it is
-# installed under MinGW's name, with the pkg-config file its install
-# target would write.
-libdeflate_by_hand() {
-  local source="$1"
-  local version
-  version="$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$source/libdeflate.h")"
-  nice -n 10 make -C "$source" -j2 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib &&
-    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" &&
-    cp "$source/libdeflatestatic.lib" "$prefix/lib/libdeflate.a" &&
-    cp "$source/libdeflate.h" "$prefix/include/" &&
-    sed -e "s|@PREFIX@|$prefix|" -e "s|@LIBDIR@|$prefix/lib|" -e "s|@INCDIR@|$prefix/include|" \
-      -e "s|@VERSION@|$version|" "$source/libdeflate.pc.in" >"$prefix/lib/pkgconfig/libdeflate.pc"
-}
-
 rebuild_rest=no
 # build_library NAME SOURCE-PACKAGE RECIPE [OPTION...]
 build_library() {
@@ -190,9 +175,7 @@ build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -
 # Opus's release tarball lacks a file its own CMake build includes.
 build_library opus opus with_configure --disable-shared --enable-static --disable-doc --disable-extra-programs \
   --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
-# The resource check inflates PNG data with libdeflate, and with zlib where
-# libdeflate does not take the stream; libpng needs zlib.
-build_library libdeflate libdeflate libdeflate_by_hand
+# libpng inflates with zlib.
 build_library zlib zlib zlib_by_hand
 build_library png libpng1.6 with_cmake -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 # The libjpeg API only, without TurboJPEG; the SIMD parts would need NASM.

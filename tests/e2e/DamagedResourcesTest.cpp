@@ -306,8 +306,8 @@ std::string failedImage(const std::string& path)
 
 const std::string loop = "Too many levels of symbolic links";
 const std::string notRegular = "not a regular file";
-const std::string dataFirst = "WAVE data comes before its format";
-const std::string noFormatFields = "WAVE format has no channels, rate or block alignment";
+// libsndfile's words: it looks for the data after the format.
+const std::string dataFirst = literal("Error in WAV file. No 'data' chunk marker.");
 const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
 
 int countOf(const Screenshot& shot, const std::function<bool(Rgb)>& match)
@@ -533,11 +533,9 @@ std::vector<Row> audioRows()
 {
     return {
         // Found by fuzzing SFML's decoders (tests/fuzz/regressions).
-        runs(
-            "SoundClaimingTwoGibOfSamples",
-            [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-data-claims-2gib.wav"); },
-            skipping("res/audio/sounds/thud.wav",
-                     "WAVE data claims 2147483646 bytes but the file holds 4 after its header")),
+        // libsndfile reads the 4 bytes of samples this header claims 2 GiB of.
+        runs("SoundClaimingTwoGibOfSamples",
+             [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-data-claims-2gib.wav"); }),
         runs(
             "SoundWithNoSamples",
             [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/ogg-no-samples.ogg"); },
@@ -545,7 +543,7 @@ std::vector<Row> audioRows()
         runs(
             "MusicAtAGigahertz",
             [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-rate-1ghz.wav"); },
-            withoutMusic("WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to "
+            withoutMusic("sound of 2 channels at 1000000000 Hz; the game plays 1, 2, 4, 6, 7 or 8 channels at up to "
                          "384000 Hz")),
         // SFML's decoders would spin forever on a directory.
         runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
@@ -553,10 +551,10 @@ std::vector<Row> audioRows()
             "SoundWithDataBeforeFormat",
             [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavDataBeforeFormat()); },
             skipping("res/audio/sounds/thud.wav", dataFirst)),
-        runs(
-            "SoundWithZeroBlockAlignment",
-            [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavWithZeroField(32, 2)); },
-            skipping("res/audio/sounds/thud.wav", noFormatFields)),
+        // libsndfile needs no block alignment: it has the channels and the
+        // sample size.
+        runs("SoundWithZeroBlockAlignment",
+             [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavWithZeroField(32, 2)); }),
         runs(
             "MusicIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.music() / "level1.wav"); },
             withoutMusic(notRegular)),
@@ -566,13 +564,14 @@ std::vector<Row> audioRows()
         runs(
             "MusicWithDataBeforeFormat",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavDataBeforeFormat()); },
-            withoutMusic(dataFirst)),
+            withoutMusic("Error in WAV file. No 'data' chunk marker.")),
         runs(
             "MusicWithZeroChannels",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavWithZeroField(22, 2)); },
-            withoutMusic(noFormatFields)),
-        runs("MusicIsNotSound", [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", "just some words\n"); })
-            .saying(literal("Failed to open sound file \"res/audio/music/level1.wav\"")),
+            withoutMusic("Channel count is zero.")),
+        runs(
+            "MusicIsNotSound", [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", "just some words\n"); },
+            withoutMusic("Format not recognised.")),
     };
 }
 

@@ -3,11 +3,14 @@
 
 // Every input the fuzzing campaign found to fault SFML's decoders, each
 // dropped alone into a resource directory of the real asset store: the
-// store must print its one skip line and keep the empty asset. And every
-// valid seed and every file of the game's own res/ still passes the gate
-// and loads the same pixels or samples SFML decodes from it directly.
+// store must print its one skip line and keep the empty asset, or load it.
+// The music's go to the level's stream. Every valid seed and every file of
+// the game's own res/ still loads the same pixels or samples SFML decodes
+// from it directly, and every file of the committed corpora ends in one
+// line or a silent load.
 #include "AssetManager.h"
-#include "ResourceCheck.h"
+#include "MusicStream.h"
+#include "PixelDifference.h"
 #include "TempDir.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
@@ -15,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,42 +38,41 @@ struct Reproducer {
     // Under tests/fuzz/regressions: the kind's folder, then the file.
     const char* file;
     // What the gate says, as the skip line ends; {largest} stands for the
-    // largest texture the graphics driver takes.
+    // largest texture the graphics driver takes. Empty: the file loads.
     const char* reason;
 };
 
+const std::string formatLimit = "; the game plays 1, 2, 4, 6, 7 or 8 channels at up to 384000 Hz";
+
 const std::vector<Reproducer> reproducers = {
-    {"textures/psd-claims-327688x251.psd",
-     "image of 327688 x 251 pixels is larger than the largest texture ({largest})"},
-    {"textures/psd-claims-8x16711686.psd",
-     "image of 8 x 16711686 pixels is larger than the largest texture ({largest})"},
-    {"textures/png-data-runs-out.png", "PNG image data is cut short"},
-    {"textures/png-chunk-claims-4gib.png", "PNG image data is cut short"},
-    {"textures/jpeg-huffman-543-codes.jpg", "JPEG Huffman table claims 543 codes (at most 256)"},
-    {"textures/jpeg-dc-49-bits.jpg", "JPEG Huffman table gives a DC difference of 49 bits (at most 15)"},
-    {"textures/jpeg-progressive-bad-dc-code.jpg", "progressive JPEG: SFML's decoder stops the game on a damaged one"},
-    {"textures/jpeg-fill-before-start-271-codes.jpg", "JPEG Huffman table claims 271 codes (at most 256)"},
-    {"textures/jpeg-app0-runs-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-huffman-counts-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-length-past-end.jpg", "JPEG segment runs past the end of the file"},
-    {"textures/jpeg-scan-uses-undefined-table.jpg",
-     "JPEG scan uses Huffman table 3 (DC), which no table before it defines"},
-    {"sounds/flac-claims-93-gb.flac",
-     "sound claims 93307376768 bytes of samples, more than a file of 214 bytes can hold"},
-    {"sounds/flac-claims-223-gb.flac",
-     "sound claims 223401213956 bytes of samples, more than a file of 136 bytes can hold"},
+    {"textures/psd-claims-327688x251.psd", "Photoshop (PSD) image; the game reads PNG and JPEG images"},
+    {"textures/psd-claims-8x16711686.psd", "Photoshop (PSD) image; the game reads PNG and JPEG images"},
+    {"textures/png-data-runs-out.png", "PNG image: IDAT: CRC error"},
+    {"textures/png-chunk-claims-4gib.png", "PNG image: IHDR: CRC error"},
+    {"textures/jpeg-huffman-543-codes.jpg", "JPEG image: Corrupt JPEG data: 37 extraneous bytes before marker 0xc0"},
+    {"textures/jpeg-dc-49-bits.jpg", "JPEG image: Bogus Huffman table definition"},
+    {"textures/jpeg-progressive-bad-dc-code.jpg", "JPEG image: Corrupt JPEG data: bad Huffman code"},
+    {"textures/jpeg-fill-before-start-271-codes.jpg", "unknown format; the game reads PNG and JPEG images"},
+    {"textures/jpeg-app0-runs-past-end.jpg", "JPEG image: Premature end of JPEG file"},
+    {"textures/jpeg-huffman-counts-past-end.jpg",
+     "JPEG image: Corrupt JPEG data: 6 extraneous bytes before marker 0xc4"},
+    {"textures/jpeg-length-past-end.jpg", "JPEG image: Corrupt JPEG data: 31 extraneous bytes before marker 0xe0"},
+    {"textures/jpeg-scan-uses-undefined-table.jpg", "JPEG image: Huffman table 0x03 was not defined"},
+    // libsndfile reads what SFML could not: a WAVE header claiming 2 GiB
+    // of data over 4 bytes gives those 4, a FLAC claiming twice what it
+    // holds gives what it holds.
+    {"sounds/flac-claims-93-gb.flac", "sound of 2 channels at 419415 Hz"},
+    {"sounds/flac-claims-223-gb.flac", "File contains data in an unimplemented format."},
     {"sounds/flac-claims-671-mb.flac",
      "sound claims 671088640 bytes of samples, more than a file of 136 bytes can hold"},
     {"sounds/wav-no-samples.wav", "sound holds no samples"},
     {"sounds/ogg-no-samples.ogg", "sound holds no samples"},
-    {"sounds/flac-no-streaminfo.flac", "sound holds no samples"},
-    {"sounds/flac-claims-twice-its-samples.flac", "sound data ends after 400 of the 800 samples its header claims"},
-    {"sounds/wav-data-claims-2gib.wav", "WAVE data claims 2147483646 bytes but the file holds 4 after its header"},
-    {"sounds/wav-rate-1ghz.wav",
-     "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
-    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7312 x 1875 pixels at 30 px (at most 240)"},
-    {"music/wav-rate-1ghz.wav",
-     "WAVE format claims 2 channels at 1000000000 Hz; SFML plays at most 8 channels at up to 384000 Hz"},
+    {"sounds/flac-no-streaminfo.flac", "File contains data in an unimplemented format."},
+    {"sounds/flac-claims-twice-its-samples.flac", ""},
+    {"sounds/wav-data-claims-2gib.wav", ""},
+    {"sounds/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
+    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
+    {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
 };
 
 std::string expectedReason(std::string reason)
@@ -73,8 +80,28 @@ std::string expectedReason(std::string reason)
     const std::string largest = "{largest}";
     if (const std::size_t at = reason.find(largest); at != std::string::npos)
         reason.replace(at, largest.size(), std::to_string(sf::Texture::getMaximumSize()));
+    if (reason.rfind("sound of ", 0) == 0)
+        reason += formatLimit;
     return reason;
 }
+
+// The level's stream, its chunks taken as its thread would take them.
+class TrackReader : public MusicStream {
+public:
+    // Up to `chunks` one-second chunks, or the whole track; looping back
+    // to the start once it ends, as a looping stream does, when asked to.
+    std::vector<sf::Int16> samples(std::size_t chunks = SIZE_MAX)
+    {
+        std::vector<sf::Int16> all;
+        Chunk chunk{};
+        for (bool more = true; more && chunks-- > 0;) {
+            more = onGetData(chunk);
+            all.insert(all.end(), chunk.samples, chunk.samples + chunk.sampleCount);
+        }
+        return all;
+    }
+    void rewind() { onSeek(sf::Time::Zero); }
+};
 
 // Each case starts and ends with empty tables.
 class StoreCase : public ::testing::Test {
@@ -100,7 +127,8 @@ TEST_P(ReproducerCase, IsSkippedByTheStoreWithItsReason)
     fs::copy_file(source, file);
 
     if (kind == "music") {
-        EXPECT_EQ(resource::musicRefusal(file), expectedReason(GetParam().reason));
+        MusicStream music;
+        EXPECT_EQ(music.open(file), expectedReason(GetParam().reason));
         return;
     }
     ::testing::internal::CaptureStderr();
@@ -112,12 +140,13 @@ TEST_P(ReproducerCase, IsSkippedByTheStoreWithItsReason)
         AssetManager::addFonts(dir.path());
     const std::string messages = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(messages, "korvandi: skipping " + file.string() + ": " + expectedReason(GetParam().reason) + "\n");
+    const std::string reason = expectedReason(GetParam().reason);
+    EXPECT_EQ(messages, reason.empty() ? "" : "korvandi: skipping " + file.string() + ": " + reason + "\n");
     const std::string key = filenameNoExtension(file);
     if (kind == "textures") {
         EXPECT_EQ(AssetManager::getTexture(key).getSize(), sf::Vector2u(0, 0));
     } else if (kind == "sounds") {
-        EXPECT_EQ(AssetManager::getSounds(key).getSampleCount(), 0u);
+        EXPECT_EQ(AssetManager::getSounds(key).getSampleCount() > 0, reason.empty());
     } else {
         EXPECT_EQ(AssetManager::getFonts(key).getInfo().family, "");
     }
@@ -144,16 +173,12 @@ TEST(Reproducers, EveryCommittedFileHasItsCase)
     }
 }
 
-// The one valid seed the gate refuses by design: progressive JPEG as a kind.
-const std::string refusedKind = "seed-progressive.jpg";
-
 // The valid seeds of one corpus and the game's own files of one folder.
 std::vector<fs::path> validFiles(const std::string& corpus, const fs::path& gameFolder)
 {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("seed-", 0) == 0 && name != refusedKind)
+        if (entry.path().filename().string().rfind("seed-", 0) == 0)
             files.push_back(entry.path());
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(gameResources / gameFolder))
@@ -161,59 +186,213 @@ std::vector<fs::path> validFiles(const std::string& corpus, const fs::path& game
     return files;
 }
 
-TEST_F(StoreCase, ValidImagesPassTheGateAndKeepTheirPixels)
+// What one addTextures call with the path says on stderr.
+std::string texturesAddedSaying(const fs::path& path)
+{
+    ::testing::internal::CaptureStderr();
+    AssetManager::addTextures(path);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+// The formats SFML read and the game no longer does, as the seeds' names
+// give them, with what the store says of each.
+const std::map<std::string, std::string> formatsSkipped = {
+    {".bmp", "BMP image"},
+    {".gif", "GIF image"},
+    {".hdr", "Radiance HDR image"},
+    {".pic", "Softimage PIC image"},
+    {".psd", "Photoshop (PSD) image"},
+    // TGA has no signature to name it by.
+    {".tga", "unknown format"},
+};
+
+// PNGs load with SFML's pixels byte for byte; JPEGs as closely as two
+// correct decoders agree (the decoder's own tests give the figures).
+TEST_F(StoreCase, ValidImagesLoadWithSfmlsPixels)
 {
     for (const fs::path& file : validFiles("texture", "textures")) {
+        if (formatsSkipped.count(file.extension().string()) != 0)
+            continue;
         SCOPED_TRACE(file);
         sf::Image direct;
         ASSERT_TRUE(direct.loadFromFile(file.string()));
-        ::testing::internal::CaptureStderr();
-        AssetManager::addTextures(file);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(texturesAddedSaying(file), "");
         const sf::Image stored = AssetManager::getTexture(filenameNoExtension(file)).copyToImage();
         ASSERT_EQ(stored.getSize(), direct.getSize());
         const std::size_t bytes = 4u * direct.getSize().x * direct.getSize().y;
-        EXPECT_TRUE(std::equal(direct.getPixelsPtr(), direct.getPixelsPtr() + bytes, stored.getPixelsPtr()));
+        const PixelDifference difference = rgbaDifference(direct.getPixelsPtr(), stored.getPixelsPtr(), bytes);
+        if (file.extension() == ".png") {
+            EXPECT_TRUE(std::equal(direct.getPixelsPtr(), direct.getPixelsPtr() + bytes, stored.getPixelsPtr()))
+                << difference;
+        } else {
+            EXPECT_TRUE(difference.alphaEqual);
+            EXPECT_LE(difference.largest, 8u) << difference;
+        }
     }
 }
 
-TEST(ValidImages, ProgressiveJpegIsRefusedAsAKind)
+TEST_F(StoreCase, SeedsOfOtherFormatsAreSkippedNamingTheirFormat)
 {
-    EXPECT_EQ(resource::textureRefusal(corpora / "texture" / refusedKind, 16384),
-              "progressive JPEG: SFML's decoder stops the game on a damaged one");
+    for (const fs::path& file : validFiles("texture", "textures")) {
+        const auto format = formatsSkipped.find(file.extension().string());
+        if (format == formatsSkipped.end())
+            continue;
+        EXPECT_EQ(texturesAddedSaying(file), "korvandi: skipping " + file.string() + ": " + format->second +
+                                                 "; the game reads PNG and JPEG images\n");
+        EXPECT_EQ(AssetManager::getTexture(filenameNoExtension(file)).getSize(), sf::Vector2u(0, 0));
+    }
 }
 
-TEST_F(StoreCase, ValidSoundsPassTheGateAndKeepTheirSamples)
+// Whatever the fuzzers kept, and every input of the gate's, taken as a
+// texture: one skip line or a silent load, and never seconds.
+TEST_F(StoreCase, EveryCorpusFileEndsInOneSkipLineOrALoad)
 {
-    for (const fs::path& file : validFiles("sound", fs::path("audio") / "sounds")) {
+    // SFML makes its shared GL context with the first texture alive and
+    // drops it with the last; one held here spares a context per file.
+    const sf::Texture holdsTheContext;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    fs::path slowestFile;
+    for (const char* corpus : {"texture", "gate"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus)) {
+            const fs::path& file = entry.path();
+            SCOPED_TRACE(file);
+            const Clock::time_point start = Clock::now();
+            const std::string said = texturesAddedSaying(file);
+            if (Clock::now() - start > slowest) {
+                slowest = Clock::now() - start;
+                slowestFile = file;
+            }
+            if (AssetManager::getTexture(filenameNoExtension(file)).getSize() == sf::Vector2u(0, 0)) {
+                EXPECT_EQ(said.rfind("korvandi: skipping " + file.string() + ": ", 0), 0u) << said;
+                EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            } else {
+                EXPECT_EQ(said, "");
+            }
+            AssetManager::textures.clear();
+        }
+    }
+    // A guard against hangs, generous for the sanitizer build on a busy
+    // machine: a file takes milliseconds.
+    EXPECT_LT(slowest, std::chrono::seconds(3)) << slowestFile;
+}
+
+struct SfmlSound {
+    std::vector<sf::Int16> samples;
+    unsigned channels = 0;
+    unsigned rate = 0;
+};
+
+// SFML's own decode of a sound it reads, or nothing.
+std::optional<SfmlSound> sfmlDecode(const fs::path& file)
+{
+    sf::InputSoundFile direct;
+    if (!direct.openFromFile(file.string()))
+        return std::nullopt;
+    SfmlSound sound{std::vector<sf::Int16>(direct.getSampleCount()), direct.getChannelCount(), direct.getSampleRate()};
+    if (direct.read(sound.samples.data(), sound.samples.size()) != sound.samples.size())
+        return std::nullopt;
+    return sound;
+}
+
+// Where two decodes part, in words, or the empty string.
+std::string difference(const std::vector<sf::Int16>& ours, const std::vector<sf::Int16>& sfml)
+{
+    const auto [at, _] = std::mismatch(ours.begin(), ours.end(), sfml.begin(), sfml.end());
+    if (ours.size() == sfml.size() && at == ours.end())
+        return "";
+    return std::to_string(ours.size()) + " samples against SFML's " + std::to_string(sfml.size()) +
+           ", the first different at " + std::to_string(at - ours.begin());
+}
+
+// Through the store and through the level's stream, from the first
+// sample and again after a loop.
+TEST_F(StoreCase, ValidSoundsKeepTheSamplesSfmlDecodes)
+{
+    std::vector<fs::path> files = validFiles("sound", fs::path("audio") / "sounds");
+    files.push_back(gameResources / "audio" / "music" / "level1.wav");
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file);
-        sf::InputSoundFile direct;
-        ASSERT_TRUE(direct.openFromFile(file.string()));
-        std::vector<sf::Int16> samples(direct.getSampleCount());
-        ASSERT_EQ(direct.read(samples.data(), samples.size()), samples.size());
+        const std::optional<SfmlSound> direct = sfmlDecode(file);
+        ASSERT_TRUE(direct);
         ::testing::internal::CaptureStderr();
         AssetManager::addSounds(file);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         const sf::SoundBuffer& stored = AssetManager::getSounds(filenameNoExtension(file));
-        ASSERT_EQ(stored.getSampleCount(), samples.size());
-        EXPECT_EQ(stored.getChannelCount(), direct.getChannelCount());
-        EXPECT_EQ(stored.getSampleRate(), direct.getSampleRate());
-        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), stored.getSamples()));
-        EXPECT_EQ(resource::musicRefusal(file), "");
+        EXPECT_EQ(stored.getChannelCount(), direct->channels);
+        EXPECT_EQ(stored.getSampleRate(), direct->rate);
+        EXPECT_EQ(difference(std::vector<sf::Int16>(stored.getSamples(), stored.getSamples() + stored.getSampleCount()),
+                             direct->samples),
+                  "");
+
+        TrackReader music;
+        ASSERT_EQ(music.open(file), "");
+        EXPECT_EQ(music.getChannelCount(), direct->channels);
+        EXPECT_EQ(music.getSampleRate(), direct->rate);
+        EXPECT_EQ(difference(music.samples(), direct->samples), "");
+        music.rewind();
+        EXPECT_EQ(difference(music.samples(), direct->samples), "");
     }
 }
 
-TEST(GameResources, PassEveryGate)
+// libmpg123, which libsndfile decodes MPEG with, writes notes of its own
+// about damaged MPEG data, and libsndfile gives no way to quiet it: a
+// damaged JPEG starting with a fill byte looks like MPEG layer I.
+bool mpg123Note(const std::string& line)
 {
-    const unsigned largest = sf::Texture::getMaximumSize();
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(gameResources)) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path());
-        EXPECT_EQ(resource::textureRefusal(entry.path(), largest), "");
-        EXPECT_EQ(resource::soundRefusal(entry.path()), "");
-        EXPECT_EQ(resource::musicRefusal(entry.path()), "");
-        EXPECT_EQ(resource::fontRefusal(entry.path()), "");
+    return line.rfind("Note: ", 0) == 0 || line.rfind("[src/libmpg123/", 0) == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!mpg123Note(line))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Dropped among the sounds or as the track, any file ends quickly, in one
+// line or none.
+constexpr auto quickly = std::chrono::seconds(2);
+
+TEST_F(StoreCase, EveryCorpusFileLoadsOrIsSkippedInOneLine)
+{
+    std::vector<fs::path> files;
+    for (const char* corpus : {"sound", "music", "gate"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(corpora / corpus))
+            files.push_back(entry.path());
+    }
+    ASSERT_GT(files.size(), 500u);
+    // Else the sound device would close and open again for every file.
+    const sf::SoundBuffer keepsTheDeviceOpen;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file);
+        const Clock::time_point start = Clock::now();
+        ::testing::internal::CaptureStderr();
+        AssetManager::addSounds(file);
+        const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStderr());
+        const bool loaded = AssetManager::getSounds(filenameNoExtension(file)).getSampleCount() > 0;
+        ASSERT_EQ(lines.size(), loaded ? 0u : 1u) << ::testing::PrintToString(lines);
+        if (!loaded) {
+            EXPECT_EQ(lines[0].rfind("korvandi: skipping " + file.string() + ": ", 0), 0u) << lines[0];
+        }
+        AssetManager::sounds.clear();
+
+        ::testing::internal::CaptureStderr();
+        {
+            TrackReader music;
+            const std::string reason = music.open(file);
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+            if (reason.empty())
+                music.samples(3);
+        }
+        EXPECT_EQ(linesOf(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+        EXPECT_LT(Clock::now() - start, quickly);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -86,6 +87,47 @@ TEST_F(AssetManagerTest, EntriesThatCannotLoadStayAsEmptyAssets)
     EXPECT_EQ(AssetManager::getTexture("extra").getSize(), sf::Vector2u(0, 0));
     EXPECT_EQ(AssetManager::getTexture("readme").getSize(), sf::Vector2u(0, 0));
     EXPECT_EQ(AssetManager::getTexture("monster").getSize(), sf::Vector2u(6, 6));
+}
+
+TEST_F(AssetManagerTest, SaysWhatItSkipsInListingOrderAndReadsImagesByTheirBytes)
+{
+    writeImage(dir.path() / "good.png", {3, 2}, sf::Color::Red);
+    writeImage(dir.path() / "photo.jpg", {4, 4}, sf::Color::Blue);
+    fs::rename(dir.path() / "photo.jpg", dir.path() / "photo.png");
+    std::ofstream(dir.path() / "empty.png");
+    std::ofstream(dir.path() / "words.png") << "not a picture\n";
+    std::ofstream(dir.path() / "anim.gif") << "GIF89a and the rest";
+    const std::map<std::string, std::string> reasons = {
+        {"empty.png", "empty file"}, {"words.png", "unknown format"}, {"anim.gif", "GIF image"}};
+    std::string expected;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        const auto reason = reasons.find(entry.path().filename().string());
+        if (reason != reasons.end())
+            expected += "korvandi: skipping " + entry.path().generic_string() + ": " + reason->second +
+                        "; the game reads PNG and JPEG images\n";
+    }
+
+    ::testing::internal::CaptureStderr();
+    AssetManager::addTextures(dir.path());
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+    EXPECT_EQ(AssetManager::getTexture("good").getSize(), sf::Vector2u(3, 2));
+    EXPECT_EQ(AssetManager::getTexture("photo").getSize(), sf::Vector2u(4, 4));
+    for (const char* key : {"empty", "words", "anim"})
+        EXPECT_EQ(AssetManager::getTexture(key).getSize(), sf::Vector2u(0, 0)) << key;
+}
+
+TEST_F(AssetManagerTest, AFontThatFailsTheCheckIsSkippedWithOurLineAlone)
+{
+    std::ofstream(dir.path() / "broken.ttf") << "no glyphs here\n";
+
+    ::testing::internal::CaptureStderr();
+    AssetManager::addFonts(dir.path());
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "korvandi: skipping " +
+                                                            (dir.path() / "broken.ttf").generic_string() +
+                                                            ": not a font FreeType can open\n");
+    EXPECT_EQ(AssetManager::getFonts("broken").getInfo().family, "");
 }
 
 TEST_F(AssetManagerTest, AMissingDirectoryIsTakenAsOneFile)

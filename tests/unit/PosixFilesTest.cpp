@@ -6,7 +6,6 @@
 
 #include "AssetManager.h"
 #include "LevelFixture.h"
-#include "ResourceCheck.h"
 #include "ResourceFile.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 namespace fuzz {
 
 // The store asks the graphics driver for its largest texture; the texture
-// and gate targets run without a display, so they take what Mesa's software
+// target runs without a display, so they take what Mesa's software
 // renderer reports under Xvfb, as on the machines the game is tested on.
 constexpr unsigned maximumTextureSize = 16384;
 

@@ -5,7 +5,7 @@
 # Fuzzes one target for a while, at the lowest priority, carrying on from
 # where its last run stopped:
 #   tools/fuzz/campaign.sh TARGET SECONDS [FUZZ_BUILD_DIR]
-# TARGET is gate, texture, sound, music or font. The growing corpus and
+# TARGET is texture, sound, music or font. The growing corpus and
 # the inputs that fault (crash-*, timeout-*, oom-*, leak-*) stay in
 # FUZZ_BUILD_DIR/campaign/TARGET/; each run's log and CPU time are appended
 # to its log file there. Faults do not end the run: libFuzzer's fork mode

@@ -5,8 +5,7 @@
 // every character the status line can show, at the size it is drawn, so
 // the glyphs are rasterised and packed into the font's page texture as in
 // the game. Needs an X display for the graphics context.
-#include "FuzzInput.h"
-#include "ResourceCheck.h"
+#include "FontCheck.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -14,6 +13,7 @@
 #include <SFML/System/Err.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::filesystem::path& file = fuzzInputFile(data, size);
-    if (gateRefuses(resource::fontRefusal(file)))
+    const std::vector<unsigned char> bytes(data, data + size);
+    if (!resource::fontRefusal(bytes).empty())
         return 0;
     sf::Font font;
-    if (!font.loadFromFile(file.string()))
+    if (!font.loadFromMemory(bytes.data(), bytes.size()))
         return 0;
     const sf::Text status("Sand: 0123456789.%\nBag health: -e+\nTime: ", font, 30);
     canvas->clear();

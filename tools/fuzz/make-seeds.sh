@@ -83,4 +83,3 @@ place()
 place texture "$images"/*
 place sound "$audio"/*
 place music "$audio"/*
-place gate "$images"/* "$audio"/*

@@ -1,35 +1,28 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The level's music as the game plays it: the gate, then the stream opened
-// as sf::Music::openFromFile opens it and its first seconds read in the
-// one-second chunks sf::Music's thread asks for.
-#include "FuzzInput.h"
-#include "ResourceCheck.h"
+// The level's track as the music stream plays it: opened through
+// libsndfile with the store's limits, then read in the one-second chunks
+// the stream's thread asks for, starting again from the first frame where
+// the track ends, as a looping stream does, for three chunks.
+#include "SoundDecoder.h"
 
-#include <SFML/Audio/InputSoundFile.hpp>
-#include <SFML/System/Err.hpp>
-
+#include <sstream>
+#include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    sf::err().rdbuf(nullptr);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::filesystem::path& file = fuzzInputFile(data, size);
-    if (gateRefuses(resource::musicRefusal(file)))
+    std::istringstream track(std::string(reinterpret_cast<const char*>(data), size));
+    resource::StreamBytes bytes(track);
+    resource::SoundReader reader(bytes);
+    if (!reader.refusal().empty())
         return 0;
-    sf::InputSoundFile stream;
-    if (!stream.openFromFile(file.string()))
-        return 0;
-    std::vector<sf::Int16> chunk(stream.getSampleRate() * stream.getChannelCount());
-    for (int second = 0; second < 3 && !chunk.empty(); ++second) {
-        if (stream.read(chunk.data(), chunk.size()) < chunk.size())
-            break;
+    const std::size_t second = reader.sampleRate();
+    std::vector<std::int16_t> chunk(second * reader.channelCount());
+    for (int chunks = 0; chunks < 3; ++chunks) {
+        if (reader.read(chunk.data(), second) < second)
+            reader.seek(0);
     }
     return 0;
 }

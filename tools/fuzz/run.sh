@@ -10,7 +10,7 @@
 # heavier, and on a busy machine a run waits its turn for the CPU (the
 # timeout is wall-clock time), so the fuzzer flags what passes 10 s or asks
 # for more than 256 MiB at once, and each candidate is then timed on
-# Debian's own libsfml. The dictionary is the one of the target's formats.
+# the game's own build (korvandi_probe). The dictionary is the one of the target's formats.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -22,16 +22,11 @@ case "$target" in
   texture) dict="$here/images.dict" ;;
   sound | music) dict="$here/audio.dict" ;;
   font) dict="$here/fonts.dict" ;;
-  gate)
-    # The gate reads image and sound headers; libFuzzer takes one dictionary.
-    dict="$out/gate.dict"
-    cat "$here/images.dict" "$here/audio.dict" >"$dict"
-    ;;
   *) echo "run.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 
 export ALSOFT_DRIVERS=null
-export UBSAN_OPTIONS="suppressions=$here/ubsan.supp:halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 command=("$out/targets/${target}_fuzzer" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
   -dict="$dict" "$@")
 if [ "$target" = font ]; then

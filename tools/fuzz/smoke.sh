@@ -24,7 +24,6 @@ fi
 case "$target" in
   texture | sound | font) kinds=("${target}s") ;;
   music) kinds=(music) ;;
-  gate) kinds=(textures sounds fonts music) ;;
 esac
 for kind in "${kinds[@]}"; do
   if [ -d "$root/tests/fuzz/regressions/$kind" ]; then

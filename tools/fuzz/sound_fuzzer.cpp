@@ -1,27 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A sound effect as the asset store takes it: the gate, then the loader,
-// which decodes the whole file.
-#include "FuzzInput.h"
-#include "ResourceCheck.h"
-#include "SoundLoad.h"
-
-#include <SFML/Audio/SoundBuffer.hpp>
-#include <SFML/System/Err.hpp>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    sf::err().rdbuf(nullptr);
-    return 0;
-}
+// A sound effect as the asset store takes it: its bytes through libsndfile,
+// with the store's limits, decoded whole into the samples the sound buffer
+// is made from.
+#include "SoundDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::filesystem::path& file = fuzzInputFile(data, size);
-    if (gateRefuses(resource::soundRefusal(file)))
-        return 0;
-    sf::SoundBuffer buffer;
-    resource::loadSoundBuffer(buffer, file);
+    resource::decodeSound(std::vector<unsigned char>(data, data + size));
     return 0;
 }

@@ -1,0 +1,161 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "JpegDecoder.h"
+
+#include "ResourceLimits.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace resource {
+
+namespace {
+
+// The library's error manager, and where its handlers leave the reason
+// before they jump back. The manager comes first: the library hands the
+// handlers a pointer to it.
+struct Failure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
+};
+
+Failure& failureOf(j_common_ptr info)
+{
+    return *reinterpret_cast<Failure*>(info->err);
+}
+
+[[noreturn]] void fail(j_common_ptr info)
+{
+    Failure& failure = failureOf(info);
+    (*info->err->format_message)(info, failure.reason);
+    std::longjmp(failure.jump, 1);
+}
+
+// Level -1 is a warning: stray bytes before a marker, a bad Huffman code,
+// data that ends early. The library would go on with blocks it filled
+// itself; the file is refused instead. Other levels are trace messages.
+void warn(j_common_ptr info, int level)
+{
+    if (level < 0)
+        fail(info);
+}
+
+// Called before each step of reading, so also at each new scan.
+void countScans(j_common_ptr info)
+{
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans <= mostJpegScans)
+        return;
+    Failure& failure = failureOf(info);
+    std::snprintf(failure.reason, sizeof failure.reason, "more than %d scans", mostJpegScans);
+    std::longjmp(failure.jump, 1);
+}
+
+// SFML's decoder took Adobe's CMYK, stored inverted, as each colour times
+// black; the library gives CMYK for both CMYK and YCCK files.
+unsigned char timesBlack(unsigned char colour, unsigned char black)
+{
+    const unsigned product = colour * black + 128u;
+    return static_cast<unsigned char>((product + (product >> 8)) >> 8);
+}
+
+void cmykToRgba(std::vector<std::uint8_t>& pixels)
+{
+    for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4) {
+        const unsigned char black = pixels[at + 3];
+        for (std::size_t colour = at; colour < at + 3; ++colour)
+            pixels[colour] = timesBlack(pixels[colour], black);
+        pixels[at + 3] = 0xFF;
+    }
+}
+
+// setjmp must not share a scope with an object that needs destruction, so
+// these two hold none; each returns false where the library jumped back.
+bool readHeader(jpeg_decompress_struct& info, Failure& failure, jpeg_progress_mgr& progress,
+                const std::vector<unsigned char>& bytes)
+{
+    if (setjmp(failure.jump))
+        return false;
+    // Creating clears every field but the error manager.
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    return true;
+}
+
+bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::uint8_t* pixels)
+{
+    if (setjmp(failure.jump))
+        return false;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // A progressive file is read whole, every scan, before the first row.
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t{info.output_width} * imageBytesPerPixel;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels + info.output_scanline * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    return true;
+}
+
+class Decompress {
+public:
+    Decompress()
+    {
+        info.err = jpeg_std_error(&failure.manager);
+        failure.manager.error_exit = fail;
+        failure.manager.emit_message = warn;
+        progress.progress_monitor = countScans;
+    }
+    ~Decompress() { jpeg_destroy_decompress(&info); }
+    Decompress(const Decompress&) = delete;
+    Decompress& operator=(const Decompress&) = delete;
+
+    jpeg_decompress_struct info{};
+    Failure failure{};
+    jpeg_progress_mgr progress{};
+};
+
+DecodedImage refused(const char* reason)
+{
+    DecodedImage image;
+    image.refusal = std::string("JPEG image: ") + reason;
+    return image;
+}
+
+} // namespace
+
+bool isJpeg(const std::vector<unsigned char>& bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned largestTexture)
+{
+    Decompress decompress;
+    if (!readHeader(decompress.info, decompress.failure, decompress.progress, bytes))
+        return refused(decompress.failure.reason);
+
+    DecodedImage image;
+    const unsigned width = decompress.info.image_width;
+    const unsigned height = decompress.info.image_height;
+    image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
+    if (!image.refusal.empty())
+        return image;
+    image.pixels.resize(std::size_t{width} * height * imageBytesPerPixel);
+    if (!readPixels(decompress.info, decompress.failure, image.pixels.data()))
+        return refused(decompress.failure.reason);
+    if (decompress.info.out_color_space == JCS_CMYK)
+        cmykToRgba(image.pixels);
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+} // namespace resource

@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "DecodedImage.h"
+
+#include <vector>
+
+// JPEG through libjpeg-turbo.
+namespace resource {
+
+// Whether the bytes start with JPEG's start-of-image marker, as the
+// library asks of the first two bytes.
+bool isJpeg(const std::vector<unsigned char>& bytes);
+
+// Baseline, progressive, grey, colour at any subsampling and CMYK as 8-bit
+// RGBA. Any warning of the library's is taken as a refusal: it warns only
+// where the data is damaged and it would patch the picture up.
+DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned largestTexture);
+
+} // namespace resource

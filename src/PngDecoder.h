@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "DecodedImage.h"
+
+#include <vector>
+
+// PNG through libpng.
+namespace resource {
+
+// Whether the bytes start with PNG's signature.
+bool isPng(const std::vector<unsigned char>& bytes);
+
+// Every colour type and depth as 8-bit RGBA, the bytes SFML's own decoder
+// gave: palettes and transparency keys expanded, 16-bit samples cut to
+// their high byte, gamma and colour profiles left aside.
+DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largestTexture);
+
+} // namespace resource

@@ -1,0 +1,59 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The game on a machine with no sound device: this one has no sound card,
+// and without ALSOFT_DRIVERS choosing its null driver OpenAL Soft finds
+// nothing to open.
+
+#include "Level.h"
+
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class NoSoundDevice : public LevelTest {};
+
+TEST_F(NoSoundDevice, TheGameSaysSoOnceAndPlaysSilently)
+{
+    if (fs::exists("/dev/snd"))
+        GTEST_SKIP() << "this machine has sound devices (/dev/snd)";
+    writeFixture();
+    tree().writeMusic(wavBytes(std::vector<std::int16_t>(22050, 1000), 22050));
+    tree().writeSound("thud", wavBytes(std::vector<std::int16_t>(2205, 1000), 22050));
+    GameOptions options;
+    options.environment = {{"ALSOFT_DRIVERS", ""}};
+    // Fails the test unless a frame after the first step shows.
+    startGame(options);
+    ASSERT_TRUE(waitForLanding().valid());
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "still running 2 s after Escape";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+
+    const std::string errors = game().stderrText();
+    std::vector<std::string> ours;
+    for (const std::string& line : linesOf(errors)) {
+        if (line.rfind("korvandi:", 0) == 0)
+            ours.push_back(line);
+    }
+    EXPECT_EQ(ours,
+              std::vector<std::string>{"korvandi: playing without sound: the default sound device cannot be opened"})
+        << errors;
+    // OpenAL Soft and ALSA say once what they could not open; SFML says
+    // nothing, and no thread goes on failing.
+    EXPECT_EQ(errors.find("OpenAL call failed"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("audio device"), std::string::npos) << errors;
+    EXPECT_LT(linesOf(errors).size(), 30u) << errors;
+}
+
+} // namespace
+} // namespace e2e

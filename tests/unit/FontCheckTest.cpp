@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The font check on the game's own font, and on bitmap fonts written here
+// in BDF, FreeType's plainest format, whose glyph sizes are exactly what
+// the file says.
+#include "FontCheck.h"
+#include "ResourceFile.h"
+#include "ResourceLimits.h"
+#include "TempDir.h"
+
+#include <SFML/Graphics/Font.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path quicksand = "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf";
+
+std::vector<unsigned char> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+struct BdfFont {
+    unsigned pixelSize = resource::glyphCheckSize;
+    const char* registry = "ISO10646";
+    // The bitmap of 'A'; 'B', the glyph of every other character, is 8 x 8.
+    unsigned width = 8;
+    unsigned height = 8;
+};
+
+std::string glyph(const std::string& name, unsigned code, unsigned width, unsigned height)
+{
+    std::string text = "STARTCHAR " + name + "\nENCODING " + std::to_string(code) + "\nSWIDTH 500 0\nDWIDTH " +
+                       std::to_string(width) + " 0\nBBX " + std::to_string(width) + " " + std::to_string(height) +
+                       " 0 0\nBITMAP\n";
+    const std::string row(2 * ((width + 7) / 8), 'F');
+    for (unsigned y = 0; y < height; ++y)
+        text += row + "\n";
+    return text + "ENDCHAR\n";
+}
+
+std::string bdf(const BdfFont& font)
+{
+    const std::string size = std::to_string(font.pixelSize);
+    std::string text = "STARTFONT 2.1\nFONT -korvandi-fixture-medium-r-normal--" + size + "-" + size +
+                       "0-75-75-c-80-iso10646-1\nSIZE " + size + " 72 72\nFONTBOUNDINGBOX " +
+                       std::to_string(std::max(font.width, 8u)) + " " + std::to_string(std::max(font.height, 8u)) +
+                       " 0 0\nSTARTPROPERTIES 6\nDEFAULT_CHAR 66\nPIXEL_SIZE " + size + "\nCHARSET_REGISTRY \"" +
+                       font.registry + "\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT " + size +
+                       "\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS 2\n";
+    text += glyph("A", 'A', font.width, font.height);
+    text += glyph("B", 'B', 8, 8);
+    return text + "ENDFONT\n";
+}
+
+TEST(FontCheck, PassesTheGameFontInAFewMilliseconds)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand);
+    ASSERT_FALSE(bytes.empty());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(resource::fontRefusal(bytes), "");
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::cout << "Quicksand's glyph check took " << took.count() << " ms" << std::endl;
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::string reason;
+};
+
+class RefusedFont : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedFont, WithItsReason)
+{
+    EXPECT_EQ(resource::fontRefusal(GetParam().bytes), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, RefusedFont,
+    ::testing::Values(Refusal{"Empty", {}, "empty file"},
+                      Refusal{"Text", bytesOf("not a font, just words\n"), "not a font FreeType can open"},
+                      Refusal{"NoUnicodeMap", bytesOf(bdf({30, "KORVANDI-PRIVATE"})),
+                              "font has no Unicode character map"},
+                      Refusal{"BitmapsOfAnotherSize", bytesOf(bdf({13})), "bitmap font has no 30 px size (it has 13)"},
+                      Refusal{"GlyphTallerThanAPage", bytesOf(bdf({30, "ISO10646", 8, 112})),
+                              "glyph of 'A' is 8 x 112 pixels at 30 px (at most 111)"},
+                      Refusal{"GlyphWiderThanAPage", bytesOf(bdf({30, "ISO10646", 112, 8})),
+                              "glyph of 'A' is 112 x 8 pixels at 30 px (at most 111)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FontCheck, PassesGlyphsUpToTheLimit)
+{
+    EXPECT_EQ(resource::fontRefusal(bytesOf(bdf({30, "ISO10646", 111, 111}))), "");
+}
+
+// The limit is SFML's own arithmetic: a glyph at it leaves the first glyph
+// page at its 128 pixels, one pixel taller makes SFML grow the page.
+TEST(FontCheck, TheLimitIsWhereSfmlsFirstPageStopsHoldingAGlyph)
+{
+    TempDir dir;
+    for (const unsigned height : {resource::largestGlyphSide, resource::largestGlyphSide + 1}) {
+        SCOPED_TRACE(height);
+        const fs::path file = dir.path() / ("tall" + std::to_string(height) + ".bdf");
+        std::ofstream(file) << bdf({30, "ISO10646", 8, height});
+        sf::Font font;
+        ASSERT_TRUE(font.loadFromFile(file.string()));
+        font.getGlyph('A', resource::glyphCheckSize, false);
+        const unsigned page = font.getTexture(resource::glyphCheckSize).getSize().y;
+        EXPECT_EQ(page, height == resource::largestGlyphSide ? 128u : 256u);
+    }
+}
+
+} // namespace

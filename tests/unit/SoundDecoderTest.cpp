@@ -1,0 +1,293 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Sounds written by libsndfile itself, in every kind the game reads, and
+// damaged or oversized ones, decoded as the asset store decodes them.
+
+#include "SoundDecoder.h"
+#include "ResourceFile.h"
+#include "ResourceLimits.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int rate = 48000;
+constexpr std::size_t frames = 4800;
+
+using Bytes = std::vector<unsigned char>;
+
+// Writes one sound with libsndfile, through `write`, and returns its file.
+Bytes written(int format, int channels, int sampleRate, const std::function<void(SNDFILE*)>& write)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "sound";
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    SNDFILE* out = sf_open(file.string().c_str(), SFM_WRITE, &info);
+    if (out == nullptr)
+        throw std::runtime_error(std::string("libsndfile cannot write this kind: ") + sf_strerror(nullptr));
+    write(out);
+    sf_close(out);
+    return resource::readFileBytes(file);
+}
+
+// A 440 Hz tone at half scale, the second channel a quarter turn later, as
+// 32-bit integers whose low bits are noise: each integer format keeps as
+// many of them as it has.
+std::vector<int> integerTone(int channels)
+{
+    std::vector<int> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double turn = 2 * pi * 440 * static_cast<double>(i / channels) / rate + (i % channels) * pi / 2;
+        samples[i] = static_cast<int>(std::sin(turn) * (1 << 30)) + static_cast<int>(i * 7919 % 65536);
+    }
+    return samples;
+}
+
+struct IntegerKind {
+    const char* name;
+    int format;
+    // The bits the file keeps of each sample.
+    int bits;
+};
+
+void PrintTo(const IntegerKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+class IntegerSound : public ::testing::TestWithParam<IntegerKind> {};
+
+// SFML's own readers drop the low bits of a wider sample: so does the game.
+TEST_P(IntegerSound, DecodesToItsTopSixteenBits)
+{
+    const std::vector<int> tone = integerTone(2);
+    const Bytes file =
+        written(GetParam().format, 2, rate, [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
+
+    const resource::DecodedSound sound = resource::decodeSound(file);
+    ASSERT_EQ(sound.refusal, "");
+    EXPECT_EQ(sound.channelCount, 2u);
+    EXPECT_EQ(sound.sampleRate, unsigned{rate});
+    std::vector<std::int16_t> expected(tone.size());
+    const int lost = 32 - std::min(GetParam().bits, 16);
+    std::transform(tone.begin(), tone.end(), expected.begin(),
+                   [&](int value) { return static_cast<std::int16_t>((value >> lost) * (1 << (lost - 16))); });
+    EXPECT_EQ(sound.samples, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IntegerSound,
+                         ::testing::Values(IntegerKind{"WavPcm8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8},
+                                           IntegerKind{"WavPcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},
+                                           IntegerKind{"WavPcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
+                                           IntegerKind{"WavPcm32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},
+                                           IntegerKind{"Flac8", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, 8},
+                                           IntegerKind{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
+                                           IntegerKind{"Flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A float sample is rounded to the nearest 16-bit value, and whatever lies
+// beyond full scale is clipped to it, never wrapped round.
+TEST(FloatSound, IsRoundedAndClippedToFullScale)
+{
+    const std::vector<float> values = {0.0f,  0.5f, -0.5f, 1.0f / 65536, -3.0f / 65536, 0.99999f,     1.0f,
+                                       -1.0f, 1.5f, -2.0f, 1e30f,        -1e30f,        std::nanf("")};
+    const std::vector<std::int16_t> expected = {0,      16384, -16384, 0,     -2,     32767, 32767,
+                                                -32768, 32767, -32768, 32767, -32768, 0};
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_DOUBLE}) {
+        SCOPED_TRACE(format);
+        const Bytes file = written(format, 1, rate, [&](SNDFILE* out) {
+            // As written, with no clipping on the way in.
+            sf_command(out, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+            sf_writef_float(out, values.data(), static_cast<sf_count_t>(values.size()));
+        });
+        const resource::DecodedSound sound = resource::decodeSound(file);
+        ASSERT_EQ(sound.refusal, "");
+        EXPECT_EQ(sound.samples, expected);
+    }
+}
+
+// A tone that reaches full scale: lossy codecs overshoot it.
+std::vector<float> floatTone(double amplitude)
+{
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * pi * 440 * static_cast<double>(i) / rate));
+    return samples;
+}
+
+struct LossyKind {
+    const char* name;
+    int format;
+};
+
+void PrintTo(const LossyKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+class LossySound : public ::testing::TestWithParam<LossyKind> {};
+
+// Close to the tone written, sample for sample, and clipped where the codec
+// overshoots full scale: a wrapped sample would be a loud click.
+TEST_P(LossySound, SoundsLikeTheToneWritten)
+{
+    const std::vector<float> tone = floatTone(1.0);
+    const Bytes file = written(GetParam().format, 1, rate, [&](SNDFILE* out) {
+        sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
+    });
+
+    const resource::DecodedSound sound = resource::decodeSound(file);
+    ASSERT_EQ(sound.refusal, "");
+    EXPECT_EQ(sound.channelCount, 1u);
+    EXPECT_EQ(sound.sampleRate, unsigned{rate});
+    ASSERT_GE(sound.samples.size(), frames);
+    // The codec's delay, if the file leaves any before the tone.
+    const std::size_t delay = sound.samples.size() - frames;
+    double error = 0;
+    double power = 0;
+    double worst = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double off = sound.samples[i + delay] / 32768.0 - tone[i];
+        error += off * off;
+        power += std::pow(tone[i], 2);
+        worst = std::max(worst, std::abs(off));
+    }
+    EXPECT_LT(std::sqrt(error / power), 0.05) << "delay " << delay;
+    // Each of these codecs overshoots this tone by up to 43 %: a sample
+    // wrapped round instead of clipped would be off by nearly 2.
+    EXPECT_LT(worst, 0.5) << "delay " << delay;
+    EXPECT_EQ(*std::max_element(sound.samples.begin(), sound.samples.end()), 32767);
+    EXPECT_EQ(*std::min_element(sound.samples.begin(), sound.samples.end()), -32768);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LossySound,
+                         ::testing::Values(LossyKind{"OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                           LossyKind{"OggOpus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                                           LossyKind{"Mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Bytes wav(int channels, int sampleRate, std::size_t length)
+{
+    const std::vector<short> silence(length * static_cast<std::size_t>(channels));
+    return written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, sampleRate,
+                   [&](SNDFILE* out) { sf_writef_short(out, silence.data(), static_cast<sf_count_t>(length)); });
+}
+
+Bytes flac()
+{
+    const std::vector<int> tone = integerTone(1);
+    return written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, rate,
+                   [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
+}
+
+// The FLAC file with its STREAMINFO's 36-bit sample count replaced.
+Bytes flacClaiming(std::uint64_t count)
+{
+    Bytes file = flac();
+    // "fLaC", the block's header, its block and frame sizes; then 28 bits
+    // of rate, channels and depth, and the count.
+    const std::size_t at = 4 + 4 + 10;
+    file[at + 3] = static_cast<unsigned char>((file[at + 3] & 0xF0) | (count >> 32 & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        file[at + 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(count >> (24 - 8 * i));
+    return file;
+}
+
+// The FLAC file with its frames scrambled past the first.
+Bytes damagedFlac()
+{
+    Bytes file = flac();
+    for (std::size_t i = file.size() / 2; i < file.size(); i += 7)
+        file[i] = static_cast<unsigned char>(file[i] * 31 + 17);
+    return file;
+}
+
+Bytes text(const std::string& words)
+{
+    return Bytes(words.begin(), words.end());
+}
+
+struct Refused {
+    const char* name;
+    std::function<Bytes()> file;
+    std::string reason;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out)
+{
+    *out << refused.name;
+}
+
+class RefusedSound : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
+{
+    const resource::DecodedSound sound = resource::decodeSound(GetParam().file());
+    EXPECT_EQ(sound.refusal, GetParam().reason);
+    EXPECT_TRUE(sound.samples.empty());
+}
+
+const std::string formatLimit = " channels at up to 384000 Hz";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedSound,
+    ::testing::Values(Refused{"RateBeyondTheHighest", [] { return wav(1, 384001, 10); },
+                              "sound of 1 channels at 384001 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+                      Refused{"NineChannels", [] { return wav(9, rate, 10); },
+                              "sound of 9 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+                      Refused{"ThreeChannels", [] { return wav(3, rate, 10); },
+                              "sound of 3 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+                      Refused{"NoChannels",
+                              [] {
+                                  Bytes file = wav(1, rate, 10);
+                                  file[22] = 0;
+                                  return file;
+                              },
+                              "Channel count is zero."},
+                      Refused{"NoSamples", [] { return wav(1, rate, 0); }, "sound holds no samples"},
+                      Refused{"ClaimBeyondTheFile", [] { return flacClaiming(std::uint64_t{1} << 35); },
+                              "sound claims 68719476736 bytes of samples, more than a file of " +
+                                  std::to_string(flac().size()) + " bytes can hold"},
+                      Refused{"LengthLeftBlank", [] { return flacClaiming(0); }, "sound does not tell how long it is"},
+                      Refused{"DamagedData", damagedFlac, "Error : flac decoder lost sync."},
+                      Refused{"NotASound", [] { return text("just some words\n"); }, "Format not recognised."},
+                      Refused{"Empty", [] { return Bytes{}; }, "Format not recognised."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The music reads through a stream as it plays; a seek back starts the
+// same samples again.
+TEST(SoundReader, ReadsAStreamAndSeeksBack)
+{
+    const Bytes file = flac();
+    std::istringstream in(std::string(file.begin(), file.end()));
+    resource::StreamBytes bytes(in);
+    resource::SoundReader reader(bytes);
+    ASSERT_EQ(reader.refusal(), "");
+    EXPECT_EQ(reader.frameCount(), frames);
+    std::vector<std::int16_t> first(frames);
+    std::vector<std::int16_t> again(frames);
+    EXPECT_EQ(reader.read(first.data(), frames), frames);
+    EXPECT_EQ(reader.read(again.data(), 1), 0u);
+    reader.seek(0);
+    EXPECT_EQ(reader.read(again.data(), frames), frames);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first, resource::decodeSound(file).samples);
+}
+
+} // namespace
