@@ -99,10 +99,11 @@ void reportSkip(const fs::path& file, const std::string& refusal)
 
 // Loads a file the gate let through: what the loader itself refuses, or
 // the empty string. A font that passed the check is one SFML opens, so it
-// is loaded from its file as before.
+// is loaded from its file as before. SFML names the file in its own
+// message: in the generic form, as ours do, on Windows too.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    font.loadFromFile(file.string());
+    font.loadFromFile(file.generic_string());
     return "";
 }
 
