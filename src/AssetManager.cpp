@@ -9,7 +9,6 @@
 #include "SoundDecoder.h"
 
 #include <cstdlib>
-#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -33,19 +32,6 @@ std::string filenameNoExtension(fs::path path)
 }
 
 namespace {
-
-// Why a file must not reach the media library's loader, for fonts and
-// sounds.
-using Gate = std::function<std::string(const fs::path&)>;
-
-template <typename Asset>
-struct Kind {
-};
-
-Gate gate(Kind<sf::Font>)
-{
-    return [](const fs::path& file) { return resource::fontRefusal(resource::readFileBytes(file)); };
-}
 
 // Runs one step for every file, in listing order, on a thread of its own,
 // ahead of the thread that takes the results.
@@ -77,69 +63,61 @@ private:
     std::future<void> worker;
 };
 
-struct Verdict {
-    // Only regular files are loaded; anything else is passed over quietly.
-    bool regular = false;
-    std::string refusal;
-
-    bool loads() const { return regular && refusal.empty(); }
-};
-
-Verdict check(const Gate& refusal, const fs::path& file)
-{
-    const bool regular = resource::notRegularFile(file).empty();
-    return {regular, regular ? refusal(file) : ""};
-}
-
 void reportSkip(const fs::path& file, const std::string& refusal)
 {
     if (!refusal.empty())
         std::cerr << "korvandi: skipping " << file.generic_string() << ": " << refusal << std::endl;
 }
 
-// Loads a file the gate let through: what the loader itself refuses, or
-// the empty string. A font that passed the check is one SFML opens, so it
-// is loaded from its file as before. SFML names the file in its own
-// message: in the generic form, as ours do, on Windows too.
+// The files of a path in listing order: a directory's entries, or the path
+// itself. A missing path is not an error: it is taken as a single file,
+// whose entry keeps the empty asset. Other status errors leave as
+// filesystem_error.
+std::vector<fs::path> filesOf(const fs::path& path)
+{
+    if (!fs::is_directory(fs::status(path)))
+        return {path};
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path))
+        files.push_back(path / entry.path().filename());
+    return files;
+}
+
+// A font FreeType opens and whose glyphs fit SFML's first page is handed
+// to SFML, which opens it again from its file; should SFML still fail, its
+// message names the path in the generic form, as ours do.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    font.loadFromFile(file.generic_string());
-    return "";
+    std::string refusal = resource::fontRefusal(resource::readFileBytes(file));
+    if (refusal.empty())
+        font.loadFromFile(file.generic_string());
+    return refusal;
 }
 
-// Fonts are few and small: each is checked, then loaded.
+// A sound is decoded by libsndfile, and SFML gets only the samples.
+std::string load(sf::SoundBuffer& buffer, const fs::path& file)
+{
+    const resource::DecodedSound sound = resource::decodeSound(resource::readFileBytes(file));
+    if (sound.refusal.empty())
+        buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
+    return sound.refusal;
+}
+
+// Fonts and sounds are few and small: each is loaded in turn. Whatever
+// happens, the key exists: a skipped file leaves the empty asset under it,
+// and only regular files are loaded.
 template <typename Asset>
-void loadEach(std::map<std::string, Asset>& table, const std::vector<fs::path>& files)
+void addAll(std::map<std::string, Asset>& table, const fs::path& path)
 {
-    const Gate refusal = gate(Kind<Asset>{});
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // Whatever happens below, the key exists: a failed or skipped load
-        // leaves the empty asset under it. SFML reports its own failures.
-        Asset& asset = table[filenameNoExtension(files[i])];
-        Verdict verdict = check(refusal, files[i]);
-        if (verdict.loads())
-            verdict.refusal = load(asset, files[i]);
-        reportSkip(files[i], verdict.refusal);
+    for (const fs::path& file : filesOf(path)) {
+        Asset& asset = table[filenameNoExtension(file)];
+        if (resource::notRegularFile(file).empty())
+            reportSkip(file, load(asset, file));
     }
 }
 
-// A sound is decoded by libsndfile, which says itself what it cannot read,
-// and SFML gets only the samples. As above, every file has its key.
-void loadEach(std::map<std::string, sf::SoundBuffer>& table, const std::vector<fs::path>& files)
-{
-    for (const fs::path& file : files) {
-        sf::SoundBuffer& buffer = table[filenameNoExtension(file)];
-        if (!resource::notRegularFile(file).empty())
-            continue;
-        const resource::DecodedSound sound = resource::decodeSound(resource::readFileBytes(file));
-        if (sound.refusal.empty())
-            buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
-        reportSkip(file, sound.refusal);
-    }
-}
-
-// A texture file as the loading thread receives it: its image, or why it
-// is skipped; neither for a file passed over.
+// A texture file as the decoding thread hands it over: its image, or why
+// it is skipped; neither for a file passed over.
 struct DecodedTexture {
     std::unique_ptr<sf::Image> image;
     std::string refusal;
@@ -155,46 +133,11 @@ DecodedTexture decode(const fs::path& file, unsigned largest)
         texture.refusal = decoded.refusal;
         return texture;
     }
-    // By pointer: sf::Image has no move, and copying its pixels twice costs
-    // more than the thread saves.
+    // By pointer: sf::Image has no move, and one copy of the pixels, into
+    // the image, is enough.
     texture.image = std::make_unique<sf::Image>();
     texture.image->create(decoded.width, decoded.height, decoded.pixels.data());
     return texture;
-}
-
-// Images are most of the start: a thread of their own reads and decodes
-// the files, in listing order, while this one, the only one that may talk
-// to the graphics driver, hands each image to it and says what is
-// skipped, in the same order.
-void loadEach(std::map<std::string, sf::Texture>& table, const std::vector<fs::path>& files)
-{
-    const unsigned largest = sf::Texture::getMaximumSize();
-    Conveyor<DecodedTexture> decoded(files.size(), [&](std::size_t i) { return decode(files[i], largest); });
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // Whatever happens below, the key exists: a skipped file leaves the
-        // empty texture under it.
-        sf::Texture& texture = table[filenameNoExtension(files[i])];
-        const DecodedTexture file = decoded.take(i);
-        reportSkip(files[i], file.refusal);
-        if (file.image)
-            texture.loadFromImage(*file.image);
-    }
-}
-
-template <typename Asset>
-void addAll(std::map<std::string, Asset>& table, const fs::path& path)
-{
-    // A missing path is not an error: it is taken as a single file, whose
-    // entry keeps the empty asset. Other status errors leave as
-    // filesystem_error.
-    std::vector<fs::path> files;
-    if (fs::is_directory(fs::status(path))) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(path))
-            files.push_back(path / entry.path().filename());
-    } else {
-        files.push_back(path);
-    }
-    loadEach(table, files);
 }
 
 template <typename Asset>
@@ -213,10 +156,44 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
 
 } // namespace
 
+// Images are most of the start: a thread of their own reads and decodes
+// the files, in listing order, from the moment the decoding is made, while
+// this one, the only one that may talk to the graphics driver, hands each
+// image to it and says what is skipped, in the same order.
+struct TextureDecoding::Files {
+    explicit Files(const fs::path& folder)
+        : path(folder), files(filesOf(folder)), largest(sf::Texture::getMaximumSize()),
+          decoded(files.size(), [this](std::size_t i) { return decode(files[i], largest); })
+    {
+    }
+
+    fs::path path;
+    std::vector<fs::path> files;
+    unsigned largest;
+    Conveyor<DecodedTexture> decoded;
+};
+
+TextureDecoding::TextureDecoding(fs::path path) : files(std::make_unique<Files>(path)) {}
+
+TextureDecoding::~TextureDecoding() = default;
+
 void AssetManager::addTextures(fs::path path)
 {
-    textureSource = path;
-    addAll(textures, path);
+    TextureDecoding decoding(path);
+    addTextures(decoding);
+}
+
+void AssetManager::addTextures(TextureDecoding& decoding)
+{
+    TextureDecoding::Files& work = *decoding.files;
+    textureSource = work.path;
+    for (std::size_t i = 0; i < work.files.size(); ++i) {
+        sf::Texture& texture = textures[filenameNoExtension(work.files[i])];
+        const DecodedTexture file = work.decoded.take(i);
+        reportSkip(work.files[i], file.refusal);
+        if (file.image)
+            texture.loadFromImage(*file.image);
+    }
 }
 
 void AssetManager::addFonts(fs::path path)

@@ -15,7 +15,10 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
     const std::string size = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width > largestTexture || height > largestTexture)
         return size + " is larger than the largest texture (" + std::to_string(largestTexture) + ")";
-    if (decodesBeyondFile(std::uint64_t{width} * height * imageBytesPerPixel, fileSize))
+    const std::uint64_t bytes = std::uint64_t{width} * height * imageBytesPerPixel;
+    if (bytes > mostImageBytes)
+        return size + " is more than the game decodes (" + std::to_string(mostImageBytes >> 20) + " MiB of pixels)";
+    if (decodesBeyondFile(bytes, fileSize))
         return size + " cannot be held in a file of " + std::to_string(fileSize) + " bytes";
     return "";
 }

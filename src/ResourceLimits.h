@@ -26,8 +26,16 @@ bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
 // Images are decoded to 8-bit RGBA, the form sf::Image holds.
 constexpr unsigned imageBytesPerPixel = 4;
 
+// However well its file packs, no image decodes to more than this. A flat
+// colour packs near deflate's limit, so the rule above alone lets a 1 MiB
+// PNG claim 16384 x 16384: measured, 7 s and 2 GiB, as the pixels are held
+// twice on their way to the graphics driver, which keeps its own copy.
+// 4096 x 4096 is far beyond the game's art and its 800 x 800 window.
+constexpr std::uint64_t mostImageBytes = 64u << 20;
+
 // An image no side of which is beyond the largest texture the graphics
-// driver takes, and whose RGBA pixels its file can hold.
+// driver takes, of at most mostImageBytes, and whose RGBA pixels its file
+// can hold.
 std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize);
 
 // A progressive JPEG is decoded once per scan: a real encoder writes ten

@@ -50,19 +50,29 @@ void startMusic(MusicStream& music)
     music.play();
 }
 
-// Whether there is a sound device to play on. Without one the sound files
-// are not read: a sound buffer is an OpenAL object, and nothing in the
-// level asks for one.
-bool loadAssets(std::future<std::string>& soundDevice)
+void openWindow(sf::RenderWindow& window)
 {
-    AssetManager::addTextures(std::filesystem::path("res/textures"));
+    window.create(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
+    centre(window);
+    window.setVerticalSyncEnabled(true);
+}
+
+// The textures decode on a thread of their own while the window opens;
+// every asset is in the store before the level asks for one. Without a
+// sound device the sound files are not read: a sound buffer is an OpenAL
+// object, and nothing in the level asks for one.
+void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
+{
+    TextureDecoding textures(std::filesystem::path("res/textures"));
+    openWindow(window);
+    AssetManager::addTextures(textures);
     AssetManager::addFonts(std::filesystem::path("res/fonts"));
     if (const std::string reason = soundDevice.get(); !reason.empty()) {
         std::cerr << "korvandi: playing without sound: " << reason << std::endl;
-        return false;
+        return;
     }
     AssetManager::addSounds(std::filesystem::path("res/audio/sounds"));
-    return true;
+    startMusic(music.emplace());
 }
 
 // SFML closes the sound device with the last sound object. On Windows,
@@ -89,22 +99,15 @@ int main()
     // meanwhile.
     std::future<std::string> soundDevice = std::async(std::launch::async, soundDeviceRefusal);
     const SoundsReleased soundsReleased;
-    bool sound = false;
+    std::optional<MusicStream> music;
+    sf::RenderWindow window;
     try {
-        sound = loadAssets(soundDevice);
+        loadAssets(window, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
         std::cerr << "korvandi: cannot read " << error.path1().generic_string() << ": " << error.code().message()
                   << std::endl;
         return 1;
     }
-
-    std::optional<MusicStream> music;
-    if (sound)
-        startMusic(music.emplace());
-
-    sf::RenderWindow window(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
-    centre(window);
-    window.setVerticalSyncEnabled(true);
 
     Game game;
     while (window.isOpen()) {

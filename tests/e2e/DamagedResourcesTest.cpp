@@ -141,16 +141,32 @@ std::string hugeGif()
     return gif;
 }
 
-// A PNG signature and header chunk claiming width x height, then nothing.
+// PNG's chunk checksum: CRC-32 of the chunk's type and data.
+std::uint32_t chunkCrc(const std::string& typeAndData)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : typeAndData) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A PNG signature and header chunk claiming width x height, and the start
+// of an empty data chunk: all a decoder reads before it knows the size.
 std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height)
 {
+    std::string header = "IHDR";
+    putBe(header, width, 4);
+    putBe(header, height, 4);
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
     std::string png = "\x89PNG\r\n\x1a\n";
     putBe(png, 13, 4);
-    png += "IHDR";
-    putBe(png, width, 4);
-    putBe(png, height, 4);
-    png += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
-    putBe(png, 0, 4);                              // CRC, never reached
+    png += header;
+    putBe(png, chunkCrc(header), 4);
+    putBe(png, 0, 4);
+    png += "IDAT";
     return png;
 }
 
@@ -299,16 +315,13 @@ std::string skipping(const std::string& path, const std::string& reason)
     return literal("korvandi: skipping " + path + ": ") + reason;
 }
 
-std::string failedImage(const std::string& path)
-{
-    return literal("Failed to load image \"" + path + "\"");
-}
-
 const std::string loop = "Too many levels of symbolic links";
 const std::string notRegular = "not a regular file";
 // libsndfile's words: it looks for the data after the format.
 const std::string dataFirst = literal("Error in WAV file. No 'data' chunk marker.");
 const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
+const std::string formatsRead = "; the game reads PNG and JPEG images";
+const std::string emptyImage = literal("empty file" + formatsRead);
 
 int countOf(const Screenshot& shot, const std::function<bool(Rgb)>& match)
 {
@@ -422,35 +435,42 @@ std::vector<Row> damagedFileRows()
 {
     const std::string monster = "res/textures/monster.png";
     return {
-        runs("MonsterIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), ""); })
-            .saying(failedImage(monster)),
+        runs(
+            "MonsterIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), ""); },
+            skipping(monster, emptyImage)),
         runs(
             "MonsterIsATruncatedPng",
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), truncatedPng()); },
-            skipping(monster, "PNG image data is cut short")),
-        runs("MonsterIsTextNamedPng",
-             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); })
-            .saying(failedImage(monster)),
+            skipping(monster, literal("PNG image: data is cut short"))),
+        runs(
+            "MonsterIsTextNamedPng",
+            [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); },
+            skipping(monster, literal("unknown format" + formatsRead))),
         runs("MonsterIsADirectory", [](FixtureTree& t) { replaceWithDirectory(textureFile(t, "monster")); }),
         runs("MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); }),
-        runs("HeroIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "tomblin"), ""); })
-            .saying(failedImage("res/textures/tomblin.png")),
-        runs("BagIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "bag_0"), ""); })
-            .saying(failedImage("res/textures/bag_0.png"))
+        runs(
+            "HeroIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "tomblin"), ""); },
+            skipping("res/textures/tomblin.png", emptyImage)),
+        runs(
+            "BagIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "bag_0"), ""); },
+            skipping("res/textures/bag_0.png", emptyImage))
             .showing(bagHidden),
         // A ground tile or backdrop of no width must not divide by zero.
-        runs("GroundTileIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "ground_tile"), ""); })
-            .saying(failedImage("res/textures/ground_tile.png")),
-        runs("BackdropIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), ""); })
-            .saying(failedImage("res/textures/background.png")),
-        runs("FontIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(t.fonts() / "quicksand.ttf", ""); })
-            .saying(literal("Failed to load font \"res/fonts/quicksand.ttf\"")),
+        runs(
+            "GroundTileIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "ground_tile"), ""); },
+            skipping("res/textures/ground_tile.png", emptyImage)),
+        runs(
+            "BackdropIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), ""); },
+            skipping("res/textures/background.png", emptyImage)),
+        runs(
+            "FontIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(t.fonts() / "quicksand.ttf", ""); },
+            skipping("res/fonts/quicksand.ttf", literal("empty file"))),
         runs("FontIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.fonts() / "quicksand.ttf"); }),
         // Claimed by the header only: the game must not try to decode these.
         runs(
             "MonsterIsAGifClaiming65535Squared",
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), hugeGif()); },
-            skipping(monster, tooLarge)),
+            skipping(monster, literal("GIF image" + formatsRead))),
         runs(
             "BackdropIsAPngHeaderClaiming65535Squared",
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "background"), pngHeaderClaiming(65535, 65535)); },
@@ -461,17 +481,17 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) {
                 replaceWithReproducer(textureFile(t, "monster"), "textures/psd-claims-327688x251.psd");
             },
-            skipping(monster, "image of 327688 x 251 pixels is larger than the largest texture \\(\\d+\\)")),
+            skipping(monster, literal("Photoshop (PSD) image" + formatsRead))),
         runs(
             "BackdropIsAPngWhoseDataRunsOut",
             [](FixtureTree& t) {
                 replaceWithReproducer(textureFile(t, "background"), "textures/png-data-runs-out.png");
             },
-            skipping("res/textures/background.png", "PNG image data is cut short")),
+            skipping("res/textures/background.png", literal("PNG image: IDAT: CRC error"))),
         runs(
             "FontWhoseGlyphsAre250EmWide",
             [](FixtureTree& t) { replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf"); },
-            skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7312 x 1875 pixels at 30 px \\(at most 240\\)")),
+            skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7313 x 1875 pixels at 30 px \\(at most 111\\)")),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),

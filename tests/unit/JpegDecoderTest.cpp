@@ -182,14 +182,14 @@ std::vector<unsigned char> cutInHalf(std::vector<unsigned char> bytes)
     return bytes;
 }
 
-// A small JPEG whose frame header claims 8192 x 8192.
-std::vector<unsigned char> claimingEightKSquared()
+// A small JPEG whose frame header claims 4096 x 4096.
+std::vector<unsigned char> claimingFourKSquared()
 {
     std::vector<unsigned char> bytes = encodeJpeg({"plain"}, 8, 8);
     for (std::size_t at = 0; at + 9 < bytes.size(); ++at) {
         if (bytes[at] == 0xFF && bytes[at + 1] == 0xC0) {
             for (std::size_t side : {at + 5, at + 7}) {
-                bytes[side] = 0x20;
+                bytes[side] = 0x10;
                 bytes[side + 1] = 0x00;
             }
             break;
@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedJpeg,
     ::testing::Values(Refusal{"WiderThanTheLargestTexture", encodeJpeg({"plain"}, 65, 1), 64,
                               "image of 65 x 1 pixels is larger than the largest texture (64)"},
-                      Refusal{"TooDenseForItsFile", claimingEightKSquared(), 16384,
-                              "image of 8192 x 8192 pixels cannot be held in a file of " +
-                                  std::to_string(claimingEightKSquared().size()) + " bytes"},
+                      Refusal{"TooDenseForItsFile", claimingFourKSquared(), 16384,
+                              "image of 4096 x 4096 pixels cannot be held in a file of " +
+                                  std::to_string(claimingFourKSquared().size()) + " bytes"},
                       Refusal{"CutShort", cutInHalf(encodeJpeg({"plain"}, 64, 64)), 4096,
                               "JPEG image: Premature end of JPEG file"},
                       Refusal{"ProgressiveCutShort", cutInHalf(encodeJpeg({"p", Colour::YCbCr, 2, 2, true}, 64, 64)),

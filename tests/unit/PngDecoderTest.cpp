@@ -27,6 +27,8 @@ struct PngKind {
     int depth;
     bool interlaced = false;
     Transparency transparency = Transparency::None;
+    // A gamma the file declares, which SFML's decoder never applied.
+    double gamma = 0;
 };
 
 int channelsOf(int colourType)
@@ -95,6 +97,8 @@ std::vector<unsigned char> encodePng(const PngKind& kind, unsigned width, unsign
         key.blue = static_cast<png_uint_16>(sampleAt(1, 1, 2, kind.depth));
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
+    if (kind.gamma != 0)
+        png_set_gAMA(png, info, kind.gamma);
     png_write_info(png, info);
     const bool whole = written >= height;
     const int passes = whole ? png_set_interlace_handling(png) : 1;
@@ -169,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PngKind{"grey1Interlaced", PNG_COLOR_TYPE_GRAY, 1, true},
                       PngKind{"palette4Interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, Transparency::Palette},
                       PngKind{"rgb16Interlaced", PNG_COLOR_TYPE_RGB, 16, true, Transparency::Key},
-                      PngKind{"rgba8Interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true}),
+                      PngKind{"rgba8Interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+                      PngKind{"rgb8WithGamma", PNG_COLOR_TYPE_RGB, 8, false, Transparency::None, 0.8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const PngKind rgba{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8};
@@ -202,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "image of 65 x 1 pixels is larger than the largest texture (64)"},
                       Refusal{"TallerThanTheLargestTexture", encodePng(rgba, 1, 65), 64,
                               "image of 1 x 65 pixels is larger than the largest texture (64)"},
-                      // 256 MiB of pixels claimed, a hundred rows held.
-                      Refusal{"TooDenseForItsFile", encodePng(rgba, 8192, 8192, 100), 16384,
-                              "image of 8192 x 8192 pixels cannot be held in a file of " +
-                                  std::to_string(encodePng(rgba, 8192, 8192, 100).size()) + " bytes"},
+                      // 64 MiB of pixels claimed, fifty rows held.
+                      Refusal{"TooDenseForItsFile", encodePng(rgba, 4096, 4096, 50), 16384,
+                              "image of 4096 x 4096 pixels cannot be held in a file of " +
+                                  std::to_string(encodePng(rgba, 4096, 4096, 50).size()) + " bytes"},
                       Refusal{"CutShort", cutInHalf(encodePng(rgba, 40, 40)), 4096, "PNG image: data is cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Builds the decoders the game calls, libpng, libjpeg-turbo and libsndfile,
-# from Debian 12's source packages with libFuzzer's coverage
+# Builds the decoders the game calls, libpng, libjpeg-turbo, libsndfile and
+# FreeType, from Debian 12's source packages with libFuzzer's coverage
 # instrumentation, AddressSanitizer and UndefinedBehaviorSanitizer, as
 # static libraries in a private prefix:
 #   tools/fuzz/build-libs.sh [PREFIX]     (default build/fuzz/libs)
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-prefix="${1:-$root/build/fuzz/libs}"
+prefix="$(realpath -m "${1:-$root/build/fuzz/libs}")"
 work="$(dirname "$prefix")/libs-source"
 
 # shellcheck source=../../scripts/debian-packages.sh
@@ -61,3 +61,7 @@ build png libpng1.6=1.6.39-2+deb12u5 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXEC
 build jpeg libjpeg-turbo=1:2.1.5-2 -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
 build sndfile libsndfile=1.2.0-1+deb12u1 -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=OFF
+# Glyphs drawn as Debian's build draws them: gzip and PNG (colour bitmaps)
+# on; bzip2, Brotli and HarfBuzz play no part in drawing a glyph.
+build freetype freetype=2.12.1+dfsg-5+deb12u4 -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON \
+  -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON

@@ -1,16 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Loads files the way the game does, with the game's own build and
-// Debian's libsfml, to time a fuzzer's find on the real path:
+// Loads files the way the game does, with the game's own build, to time a
+// fuzzer's find on the real path:
 //   korvandi_probe textures|sounds|fonts|music PATH
 // PATH is a file or a directory, as the asset store takes it; music is
 // opened and played for three seconds, as the level's track is. Run it
 // under /usr/bin/time -v for the time and the peak memory.
 #include "AssetManager.h"
-#include "ResourceCheck.h"
+#include "MusicStream.h"
 
-#include <SFML/Audio/Music.hpp>
 #include <SFML/System/Sleep.hpp>
 
 #include <iostream>
@@ -20,15 +19,14 @@ namespace {
 
 int playMusic(const std::filesystem::path& track)
 {
-    if (const std::string reason = resource::musicRefusal(track); !reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << track.string() << ": " << reason << std::endl;
+    MusicStream music;
+    if (const std::string reason = music.open(track); !reason.empty()) {
+        std::cerr << "korvandi: playing without music: " << track.generic_string() << ": " << reason << std::endl;
         return 0;
     }
-    sf::Music music;
-    if (music.openFromFile(track.string())) {
-        music.play();
-        sf::sleep(sf::seconds(3));
-    }
+    music.setLoop(true);
+    music.play();
+    sf::sleep(sf::seconds(3));
     return 0;
 }
 
@@ -54,5 +52,6 @@ int main(int argc, char** argv)
         std::cerr << "korvandi_probe: unknown kind \"" << kind << "\"" << std::endl;
         return 2;
     }
+    AssetManager::sounds.clear();
     return 0;
 }

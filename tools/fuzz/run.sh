@@ -27,6 +27,7 @@ esac
 
 export ALSOFT_DRIVERS=null
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$here/leaks.supp"
 command=("$out/targets/${target}_fuzzer" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
   -dict="$dict" "$@")
 if [ "$target" = font ]; then
