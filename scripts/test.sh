@@ -2,10 +2,14 @@
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up and runs every test suite: all of them on the normal
-# build, then the unit and end-to-end tests again on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and the Windows build, then the unit and end-to-end tests again on
+# a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The Windows build first: the normal build's configuration then finds it,
+# and its tests under Wine (label windows) run with the rest. Its libraries
+# are built once into a cache outside the clone.
+"$root/scripts/windows/build.sh"
 "$root/scripts/setup.sh" test
 
 # No sound card is needed: without this OpenAL Soft tries ALSA and floods

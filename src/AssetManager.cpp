@@ -84,12 +84,13 @@ std::vector<fs::path> filesOf(const fs::path& path)
 }
 
 // A font FreeType opens and whose glyphs fit SFML's first page is handed
-// to SFML, which opens it again from its file.
+// to SFML, which opens it again from its file; should SFML still fail, its
+// message names the path in the generic form, as ours do.
 std::string load(sf::Font& font, const fs::path& file)
 {
     std::string refusal = resource::fontRefusal(resource::readFileBytes(file));
     if (refusal.empty())
-        font.loadFromFile(file.string());
+        font.loadFromFile(file.generic_string());
     return refusal;
 }
 

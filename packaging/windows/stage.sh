@@ -3,16 +3,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Puts together the folder a Windows player unpacks or installs:
-#   stage.sh STAGE GAME.exe SOURCE-TREE FONT FONT-LICENCE UNINSTALL-LIST DLL-DIR...
+#   stage.sh STAGE GAME.exe SOURCE-TREE FONT FONT-LICENCE LIBRARY-LICENCES UNINSTALL-LIST DLL-DIR...
 # the game, the DLLs it needs and no others, the res tree with the Quicksand
-# font, and the licence texts: ours, and the font's OFL-1.1 as
+# font, and the licence texts: ours, the font's OFL-1.1 as
 # LICENSES/OFL-1.1.txt (not beside the font, where the game would take it
-# for another font). UNINSTALL-LIST receives the
+# for another font), and one text for each library built into the game or
+# its DLLs, from the folder LIBRARY-LICENCES. UNINSTALL-LIST receives the
 # NSIS lines that remove exactly these files and folders again.
 set -euo pipefail
 
-stage="$1" game="$2" source="$3" font="$4" font_licence="$5" uninstall="$6"
-shift 6
+stage="$1" game="$2" source="$3" font="$4" font_licence="$5" library_licences="$6" uninstall="$7"
+shift 7
 tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/windows" && pwd)"
 
 rm -rf "$stage"
@@ -27,6 +28,7 @@ done
 cp "$font" "$stage/res/fonts/quicksand.ttf"
 cp "$source"/LICENSES/*.txt "$stage/LICENSES/"
 cp "$font_licence" "$stage/LICENSES/OFL-1.1.txt"
+cp "$library_licences"/*.txt "$stage/LICENSES/"
 
 # Files first, then the folders from the deepest up, each named in Windows form.
 {

@@ -3,15 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Installs Debian's MinGW-w64, Wine and NSIS, then cross-builds for 64-bit
-# Windows what the game links against, from Debian 12's own source packages:
-# libogg, libvorbis, libFLAC, FreeType, GoogleTest, libdeflate, zlib, OpenAL
-# Soft and SFML.
+# Windows what the game links against, from the Debian source packages and
+# versions that scripts/windows/debian-sources pins.
 #   scripts/windows/build-deps.sh            builds what is missing
 #   scripts/windows/build-deps.sh --prefix   prints the prefix and nothing else
 # Everything lands in a cache outside the clone, KORVANDI_WINDOWS_CACHE or
-# ~/.cache/korvandi/mingw-w64. A library is built once per Debian source
-# version and set of options (a stamp records them); when one is rebuilt,
-# those after it are too, as they may link against it.
+# ~/.cache/korvandi/mingw-w64. A library is built once per pinned version
+# and set of options (a stamp records them); when one is rebuilt, those
+# after it are too, as they may link against it. Each shipped library's
+# licence texts land in the prefix's share/licenses/korvandi.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -39,11 +39,56 @@ export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 mkdir -p "$cache/stamps" "$cache/logs"
 
-# The version apt-get source fetches, read off the name of its .dsc (which
-# leaves out an epoch).
-source_version() {
-  apt-get source --only-source --print-uris "$1" 2>/dev/null |
-    sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n 1
+# The pins: version, suite and licence files of each source package.
+declare -A pinned_version=() pinned_suite=() pinned_licences=()
+while read -r package version suite licences; do
+  case "$package" in '' | '#'*) continue ;; esac
+  pinned_version[$package]="$version" pinned_suite[$package]="$suite" pinned_licences[$package]="$licences"
+done <"$root/scripts/windows/debian-sources"
+
+# apt with a source list, index and cache of its own, for trixie's sources
+# alone: the system's sources, and what apt-get source picks from them,
+# stay as they were. The index is checked against Debian's archive keyring,
+# the tarball against the index.
+trixie_apt() {
+  local apt="$cache/apt-trixie"
+  local archive
+  archive="$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${archive:-http://deb.debian.org/debian} trixie main" \
+    >"$apt/sources.list"
+  apt-get -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d" \
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" "$@"
+}
+
+# fetch_source PACKAGE: the pinned source, unpacked in the current folder.
+# Trixie's .dsc and Debian changes are not served here, only its upstream
+# tarball, which is all a MinGW build needs.
+fetch_source() {
+  local package="$1" version="${pinned_version[$1]}"
+  case "${pinned_suite[$package]}" in
+    bookworm) apt-get source --only-source "$package=$version" ;;
+    trixie)
+      trixie_apt update &&
+        trixie_apt source --download-only --tar-only "$package=$version" &&
+        tar -xf "$package"_*.orig.tar.*
+      ;;
+    *) echo "build-deps.sh: $package: unknown suite '${pinned_suite[$package]}'" >&2 && return 1 ;;
+  esac
+}
+
+licences="$prefix/share/licenses/korvandi"
+# keep_licence PACKAGE SOURCE: the package's licence files, one text.
+keep_licence() {
+  local package="$1" source="$2" file
+  [ "${pinned_licences[$package]}" != - ] || return 0
+  mkdir -p "$licences"
+  for file in ${pinned_licences[$package]}; do
+    [ -f "$source/$file" ] || { echo "build-deps.sh: $package has no $file" >&2 && return 1; }
+    printf '%s %s: %s\n\n' "$package" "${pinned_version[$package]}" "$file"
+    cat "$source/$file"
+    printf '\n\n'
+  done >"$licences/$package.txt"
 }
 
 # with_cmake SOURCE BUILD [CMAKE-OPTION...]: the library's own CMake build.
@@ -54,6 +99,18 @@ with_cmake() {
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" &&
     nice -n 10 cmake --build "$build" -j2 &&
     cmake --install "$build"
+}
+
+# with_configure SOURCE BUILD [CONFIGURE-OPTION...]: an Autotools build,
+# for a source whose CMake build is incomplete.
+with_configure() {
+  local source="$1" build="$2"
+  shift 2
+  mkdir -p "$build" &&
+    (cd "$build" && "$source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+      CC=x86_64-w64-mingw32-gcc-posix "$@") &&
+    nice -n 10 make -C "$build" -j2 &&
+    make -C "$build" install
 }
 
 # zlib's CMake build wants the Windows resource script that Debian's dfsg
@@ -69,29 +126,13 @@ zlib_by_hand() {
     cp "$source/zlib.h" "$source/zconf.h" "$prefix/include/"
 }
 
-# libdeflate's Makefile names its static library as MSVC would; it is
-# installed under MinGW's name, with the pkg-config file its install
-# target would write.
-libdeflate_by_hand() {
-  local source="$1"
-  local version
-  version="$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$source/libdeflate.h")"
-  nice -n 10 make -C "$source" -j2 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib &&
-    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" &&
-    cp "$source/libdeflatestatic.lib" "$prefix/lib/libdeflate.a" &&
-    cp "$source/libdeflate.h" "$prefix/include/" &&
-    sed -e "s|@PREFIX@|$prefix|" -e "s|@LIBDIR@|$prefix/lib|" -e "s|@INCDIR@|$prefix/include|" \
-      -e "s|@VERSION@|$version|" "$source/libdeflate.pc.in" >"$prefix/lib/pkgconfig/libdeflate.pc"
-}
-
 rebuild_rest=no
 # build_library NAME SOURCE-PACKAGE RECIPE [OPTION...]
 build_library() {
   local name="$1" package="$2" recipe="$3"
   shift 3
-  local version
-  version="$(source_version "$package")"
-  [ -n "$version" ] || { echo "build-deps.sh: no source package '$package' in the archive" >&2; exit 1; }
+  local version="${pinned_version[$package]:-}"
+  [ -n "$version" ] || { echo "build-deps.sh: $package is not pinned in scripts/windows/debian-sources" >&2; exit 1; }
   # The options are part of the key: changing them rebuilds the library.
   local stamp
   stamp="$cache/stamps/$name-${version//:/_}-$(echo "$@" | md5sum | cut -c1-8)"
@@ -100,13 +141,14 @@ build_library() {
   fi
   rebuild_rest=yes
   echo "Building $name $version for Windows (log: $cache/logs/$name.log)"
-  local work="$cache/src/$name" build="$cache/build/$name"
+  local work="$cache/src/$name" build="$cache/build/$name" source
   rm -rf "$work" "$build"
   mkdir -p "$work"
   local started=$SECONDS
-  (cd "$work" && apt-get source --only-source "$package") >"$cache/logs/$name.log" 2>&1 &&
-    "$recipe" "$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$build" "$@" \
-      >>"$cache/logs/$name.log" 2>&1 || {
+  { (cd "$work" && fetch_source "$package") >"$cache/logs/$name.log" 2>&1 &&
+    source="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" &&
+    keep_licence "$package" "$source" >>"$cache/logs/$name.log" 2>&1 &&
+    "$recipe" "$source" "$build" "$@" >>"$cache/logs/$name.log" 2>&1; } || {
     echo "build-deps.sh: building $name failed; the end of $cache/logs/$name.log:" >&2
     tail -n 20 "$cache/logs/$name.log" >&2
     exit 1
@@ -117,10 +159,12 @@ build_library() {
   rm -rf "$work" "$build"
 }
 
-# FreeType and GoogleTest stand alone. SFML links the codecs in statically
-# (it declares FLAC__NO_DLL), so they add no DLLs of their own; FreeType,
-# zlib, OpenAL Soft and SFML are DLLs. FLAC's stack protector would need
-# MinGW's libssp in every program that links it.
+# Static libraries go into the program or DLL that links them: the codecs
+# into SFML's audio DLL and into libsndfile's, libpng, libjpeg and zlib into
+# the game. FreeType, libsndfile, OpenAL Soft and SFML are DLLs. FLAC's and
+# Opus's stack protectors and Opus's fortified string calls would need
+# MinGW's libssp in every program that links them; FLAC__NO_DLL tells FLAC's
+# headers that it is linked in.
 build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_library googletest googletest with_cmake -DBUILD_SHARED_LIBS=OFF
@@ -128,11 +172,34 @@ build_library ogg libogg with_cmake -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
 build_library vorbis libvorbis with_cmake -DBUILD_SHARED_LIBS=OFF
 build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
-# The resource check inflates PNG data with libdeflate, and with zlib where
-# libdeflate does not take the stream.
-build_library libdeflate libdeflate libdeflate_by_hand
+# Opus's release tarball lacks a file its own CMake build includes.
+build_library opus opus with_configure --disable-shared --enable-static --disable-doc --disable-extra-programs \
+  --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
+# libpng inflates with zlib.
 build_library zlib zlib zlib_by_hand
-build_library openal openal-soft with_cmake -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF \
-  -DALSOFT_TESTS=OFF
+build_library png libpng1.6 with_cmake -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
+# The libjpeg API only, without TurboJPEG; the SIMD parts would need NASM.
+build_library jpeg libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+# WAV, FLAC, Ogg Vorbis and Opus; MP3 would need mpg123, whose source the
+# archive here does not serve whole.
+build_library sndfile libsndfile with_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
+  -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
+# The library and its backends (WASAPI, DirectSound, wave file, null),
+# without the utilities, examples, EAX, HRTF data and sample configuration.
+build_library openal openal-soft with_cmake -DLIBTYPE=SHARED -DALSOFT_EXAMPLES=OFF -DALSOFT_UTILS=OFF \
+  -DALSOFT_TESTS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF -DALSOFT_UPDATE_BUILD_VERSION=OFF \
+  -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EAX=OFF -DALSOFT_BACKEND_WINMM=OFF -DALSOFT_INSTALL_CONFIG=OFF \
+  -DALSOFT_INSTALL_HRTF_DATA=OFF -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF
 build_library sfml libsfml with_cmake -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \
   -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOCS=OFF
+
+# MinGW's runtime DLLs, shipped too, bring the texts of the Debian packages
+# they come from; a library no longer pinned leaves no text behind.
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$licences/gcc-mingw-w64.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$licences/mingw-w64.txt"
+for text in "$licences"/*.txt; do
+  name="$(basename "$text" .txt)"
+  case "$name" in gcc-mingw-w64 | mingw-w64) continue ;; esac
+  [ -n "${pinned_version[$name]:-}" ] || rm -f "$text"
+done

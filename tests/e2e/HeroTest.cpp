@@ -66,15 +66,25 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
     EXPECT_GT(frames, 5);
     EXPECT_EQ(lastX % 5, 0) << "the hero walks 5 px a step";
 
-    // Released, the level stops where it is.
-    const Screenshot stopped = waitForStill();
-    ASSERT_TRUE(stopped.valid());
+    // Released, the level stops where it is. Every walking step leaves the
+    // hero turned; the first step that reads the keys up stands it straight,
+    // and from that frame on nothing moves the level without a key. Frames
+    // that merely look still may come between two walking steps on a busy
+    // machine.
+    const auto straight = [&](const Screenshot& frame) {
+        return frame.firstInRow(paint::hero, rest + 100, 0, 800) == 50;
+    };
+    const Screenshot stopped = game().waitForFrame(straight);
+    ASSERT_TRUE(stopped.valid()) << "the hero never stood straight again after Right was released";
     ASSERT_TRUE(worldX(stopped));
     const int reached = *worldX(stopped);
     EXPECT_GE(reached, 150);
     EXPECT_EQ(backdropMarker(stopped), expectedMarker(reached, backdropWidth));
     EXPECT_EQ(heroTop(stopped), rest);
-    EXPECT_EQ(stopped.firstInRow(paint::hero, rest + 100, 0, 800), 50) << "standing straight again";
+    const Screenshot still = waitForStill();
+    ASSERT_TRUE(still.valid());
+    EXPECT_EQ(worldX(still), reached) << "the level moved on after the hero stood straight";
+    EXPECT_TRUE(straight(still));
 
     // Left walks back to the level's start and no further.
     lastX = reached;

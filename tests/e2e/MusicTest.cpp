@@ -3,7 +3,7 @@
 
 // The level's music, recorded through OpenAL Soft's wave-file driver.
 
-#include "Level.h"
+#include "Sound.h"
 
 #include <cmath>
 #include <sstream>
@@ -28,74 +28,11 @@ std::vector<std::int16_t> pattern()
     return samples;
 }
 
-struct Burst {
-    double start, length; // seconds
-};
-
-// Runs of 5 ms windows whose peak exceeds `threshold`.
-std::vector<Burst> bursts(const Recording& recording, float threshold)
-{
-    const std::size_t window = recording.rate / 200;
-    std::vector<Burst> found;
-    bool inside = false;
-    for (std::size_t at = 0; at + window <= recording.samples.size(); at += window) {
-        float peak = 0;
-        for (std::size_t i = at; i < at + window; ++i)
-            peak = std::max(peak, std::abs(recording.samples[i]));
-        const double time = static_cast<double>(at) / recording.rate;
-        if (peak > threshold && !inside)
-            found.push_back({time, 0});
-        if (peak > threshold)
-            found.back().length = time + 0.005 - found.back().start;
-        inside = peak > threshold;
-    }
-    return found;
-}
-
-float peakOf(const Recording& recording)
-{
-    float peak = 0;
-    for (float sample : recording.samples)
-        peak = std::max(peak, std::abs(sample));
-    return peak;
-}
-
-class MusicTest : public LevelTest {
+class MusicTest : public RecordedLevelTest {
 protected:
     fs::path recording() { return tree().workDir() / "recording.wav"; }
-
-    // OpenAL Soft writes the mix into a WAV file in real time.
-    GameOptions waveDriver()
-    {
-        const fs::path conf = tree().workDir() / "alsoft.conf";
-        writeFile(conf, "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = 44100\n"
-                        "dither = false\n\n[wave]\nfile = " +
-                            recording().string() + "\n");
-        GameOptions options;
-        options.environment = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", conf.string()}};
-        return options;
-    }
-
-    // Lets the game play until the recording holds `seconds` of sound, then
-    // ends it with Escape and reads the file.
-    std::optional<Recording> record(double seconds)
-    {
-        const auto bytes = static_cast<std::uintmax_t>(seconds * rate * 2) + 44;
-        const bool long_enough = waitUntil(
-            [&] {
-                std::error_code ignored;
-                return fs::file_size(recording(), ignored) >= bytes && !ignored;
-            },
-            patience, Ms(20));
-        EXPECT_TRUE(long_enough) << "the recording never reached " << seconds << " s";
-        const auto status = game().quitWithEscape(Ms(2000));
-        EXPECT_TRUE(status && status->exited && status->code == 0)
-            << (status ? status->describe() : "still running after Escape");
-        std::string error;
-        const auto read = readWav(recording(), &error);
-        EXPECT_TRUE(read) << error;
-        return read;
-    }
+    GameOptions waveDriver() { return RecordedLevelTest::waveDriver(recording()); }
+    std::optional<Recording> record(double seconds) { return RecordedLevelTest::record(recording(), seconds); }
 };
 
 TEST_F(MusicTest, LevelTrackPlaysInALoop)

@@ -191,16 +191,19 @@ TEST_F(AssetManagerDeathTest, AMissingKeyEndsTheProgramNamingKeyAndDirectory)
 {
     writeImage(dir.path() / "monster.png", {2, 2}, sf::Color::Green);
     AssetManager::addTextures(dir.path());
-    // A Windows path's backslashes would read as escapes.
+    // The message names the directory in its generic form, forward slashes
+    // on Windows too. There a death test runs the test anew in a process of
+    // its own, whose temporary folder has another number.
     std::string where;
-    for (const char c : dir.path().string()) {
+    for (const char c : dir.path().parent_path().generic_string()) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
             where += '\\';
         where += c;
     }
 
     EXPECT_EXIT(AssetManager::getTexture("Monster"), ::testing::ExitedWithCode(1),
-                "^korvandi: missing texture \"Monster\" \\(no file Monster\\.\\* in " + where + "\\)\n$");
+                "^korvandi: missing texture \"Monster\" \\(no file Monster\\.\\* in " + where +
+                    "/korvandi-test-.*\\)\n$");
     EXPECT_EXIT(AssetManager::getTexture("monster "), ::testing::ExitedWithCode(1), "missing texture \"monster \"");
     EXPECT_EXIT(AssetManager::getFonts("quicksand"), ::testing::ExitedWithCode(1), "missing font \"quicksand\"");
     EXPECT_EXIT(AssetManager::getSounds("jump"), ::testing::ExitedWithCode(1), "missing sound \"jump\"");

@@ -147,6 +147,10 @@ class LossySound : public ::testing::TestWithParam<LossyKind> {};
 // overshoots full scale: a wrapped sample would be a loud click.
 TEST_P(LossySound, SoundsLikeTheToneWritten)
 {
+#ifdef _WIN32
+    if ((GetParam().format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        GTEST_SKIP() << "the Windows build's libsndfile is built without MP3";
+#endif
     const std::vector<float> tone = floatTone(1.0);
     const Bytes file = written(GetParam().format, 1, rate, [&](SNDFILE* out) {
         sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));

@@ -3,10 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # The Windows installer in a fresh Wine prefix:  check-installer.sh INSTALLER.exe
-# /S installs the game into Program Files with a Start-menu entry and an
-# Apps & features entry; the installed game starts from its folder, as the
-# shortcut starts it, and Escape ends it with 0; the uninstaller, silent
-# too, leaves the prefix's files and registry as they were before.
+# /S installs the game and its licence texts into Program Files with a
+# Start-menu entry and an Apps & features entry; the installed game starts
+# from its folder, as the shortcut starts it, and Escape ends it with 0; the
+# uninstaller, silent too, leaves the prefix's files and registry as they
+# were before.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 installer="$1"
@@ -43,6 +44,7 @@ done
 grep -qa 'korvandi.exe' "$shortcut" || fail "the Start-menu entry does not name korvandi.exe"
 grep -q 'Uninstall\\\\Korvandi' "$WINEPREFIX/system.reg" || fail "no Apps & features entry in the registry"
 echo "check-installer: /S installed into Program Files with a Start-menu entry"
+"$root/tests/windows/check-licences.sh" "$folder"
 
 cat >"$work/korvandi" <<LAUNCHER
 #!/bin/sh

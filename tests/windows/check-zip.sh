@@ -5,9 +5,9 @@
 # The Windows zip as a player gets it:  check-zip.sh korvandi-VERSION-win64.zip
 # One folder holding korvandi.exe, exactly the DLLs it needs (each one that
 # it or its DLLs import is in the folder or part of Windows, and no other),
-# the res tree with the font, and the licence texts with the font's; unpacked
-# into a fresh Wine prefix, the game starts from its folder and Escape ends it
-# with 0.
+# the res tree with the font, and the licence texts with the font's and
+# every library's; unpacked into a fresh Wine prefix, the game starts from
+# its folder and Escape ends it with 0.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 zip="$1"
@@ -35,6 +35,7 @@ needed="$("$root/tools/windows/needed-dlls.sh" "$folder/korvandi.exe" "$folder" 
 shipped="$(cd "$folder" && find . -maxdepth 1 -iname '*.dll' -printf '%f\n' | sort)"
 [ "$needed" = "$shipped" ] || fail "DLLs shipped but not needed: $(comm -13 <(echo "$needed") <(echo "$shipped") | xargs)"
 echo "check-zip: the DLLs are exactly those needed: $(echo "$needed" | xargs)"
+"$root/tests/windows/check-licences.sh" "$folder"
 
 "$root/tests/windows/make-prefix.sh" "$WINEPREFIX"
 cat >"$work/korvandi" <<LAUNCHER

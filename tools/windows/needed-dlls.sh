@@ -15,9 +15,14 @@ program="$1"
 shift
 objdump="${KORVANDI_OBJDUMP:-x86_64-w64-mingw32-objdump}"
 
-# What every Windows since 7 ships; the C runtime MinGW-w64 links is msvcrt.
-system_dlls=" advapi32.dll comdlg32.dll dsound.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll
-  oleaut32.dll opengl32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll version.dll winmm.dll ws2_32.dll "
+# What every Windows since 7 ships (avrt.dll, which OpenAL Soft's WASAPI
+# backend imports, since Vista); the C runtime MinGW-w64 links is msvcrt.
+declare -A system_dll=()
+for name in advapi32.dll avrt.dll comdlg32.dll dsound.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll \
+  ole32.dll oleaut32.dll opengl32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll version.dll winmm.dll \
+  ws2_32.dll; do
+  system_dll[$name]=1
+done
 
 imports() {
   "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r'
@@ -30,7 +35,7 @@ while [ "${#queue[@]}" -gt 0 ]; do
   queue=("${queue[@]:1}")
   while read -r name; do
     lower="${name,,}"
-    case "$system_dlls" in *" $lower "*) continue ;; esac
+    [ -z "${system_dll[$lower]:-}" ] || continue
     [ -z "${seen[$lower]:-}" ] || continue
     found=""
     for dir in "$@"; do

@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Sound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace e2e {
+
+GameOptions RecordedLevelTest::waveDriver(const fs::path& file)
+{
+    const fs::path conf = file.parent_path() / (file.stem().string() + ".conf");
+    writeFile(conf, "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = 44100\n"
+                    "dither = false\n\n[wave]\nfile = " +
+                        file.string() + "\n");
+    GameOptions options;
+    options.environment = {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", conf.string()}};
+    return options;
+}
+
+std::optional<Recording> RecordedLevelTest::record(const fs::path& file, double seconds)
+{
+    const auto bytes = static_cast<std::uintmax_t>(seconds * 44100 * 2) + 44;
+    const bool longEnough = waitUntil(
+        [&] {
+            std::error_code ignored;
+            return fs::file_size(file, ignored) >= bytes && !ignored;
+        },
+        patience, Ms(20));
+    EXPECT_TRUE(longEnough) << "the recording never reached " << seconds << " s";
+    const auto status = game().quitWithEscape(Ms(2000));
+    EXPECT_TRUE(status && status->exited && status->code == 0)
+        << (status ? status->describe() : "still running after Escape");
+    std::string error;
+    const auto read = readWav(file, &error);
+    EXPECT_TRUE(read) << error;
+    return read;
+}
+
+std::vector<Burst> bursts(const Recording& recording, float threshold)
+{
+    const std::size_t window = recording.rate / 200;
+    std::vector<Burst> found;
+    bool inside = false;
+    for (std::size_t at = 0; at + window <= recording.samples.size(); at += window) {
+        float peak = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(recording.samples[i]));
+        const double time = static_cast<double>(at) / recording.rate;
+        if (peak > threshold && !inside)
+            found.push_back({time, 0, 0});
+        if (peak > threshold)
+            found.back().length = time + 0.005 - found.back().start;
+        inside = peak > threshold;
+    }
+    for (Burst& burst : found) {
+        const auto from = static_cast<std::size_t>(burst.start * recording.rate);
+        const auto to =
+            std::min(recording.samples.size(), static_cast<std::size_t>((burst.start + burst.length) * recording.rate));
+        int crossings = 0;
+        for (std::size_t i = from + 1; i < to; ++i)
+            crossings += (recording.samples[i - 1] < 0) != (recording.samples[i] < 0);
+        burst.frequency = crossings / (2 * burst.length);
+    }
+    return found;
+}
+
+float peakOf(const Recording& recording)
+{
+    float peak = 0;
+    for (float sample : recording.samples)
+        peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+} // namespace e2e

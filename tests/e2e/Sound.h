@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// What the game plays, recorded and read back: OpenAL Soft's wave-file
+// driver writes the mix into a WAV file as it plays, and the recording is
+// taken apart into the bursts of tone it holds.
+
+#include "Level.h"
+
+#include <optional>
+#include <vector>
+
+namespace e2e {
+
+// The fixture level, played with its sound written into a file.
+class RecordedLevelTest : public LevelTest {
+protected:
+    // The options for OpenAL Soft to write the mix, mono 16-bit at
+    // 44100 Hz, into `file`. The Windows build under Wine takes them too:
+    // it reads both paths on the drive that maps the Linux root.
+    GameOptions waveDriver(const fs::path& file);
+    // Lets the game play until `file` holds `seconds` of sound, then ends
+    // it with Escape and reads the file.
+    std::optional<Recording> record(const fs::path& file, double seconds);
+};
+
+struct Burst {
+    double start = 0, length = 0; // seconds
+    double frequency = 0;         // Hz, from the burst's zero crossings
+};
+
+// Runs of 5 ms windows whose peak exceeds `threshold`.
+std::vector<Burst> bursts(const Recording& recording, float threshold);
+
+float peakOf(const Recording& recording);
+
+} // namespace e2e
