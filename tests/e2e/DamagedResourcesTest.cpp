@@ -8,6 +8,7 @@
 // own on stderr, and there is never a signal or a hang.
 
 #include "Level.h"
+#include "TestFiles.h"
 
 #include <sys/stat.h>
 
@@ -632,15 +633,6 @@ bool firstStepDrawn(const Screenshot& shot)
         return false;
     return (shot.at(x, top) == paint::ground && shot.at(x, top - 1) != paint::ground) ||
            (shot.at(x, 87) == paint::backdrop && shot.at(x, 86) == paint::black);
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // A display number no X server on this machine has taken.

@@ -6,20 +6,12 @@
 // nothing to open.
 
 #include "Level.h"
+#include "TestFiles.h"
 
 #include <sstream>
 
 namespace e2e {
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class NoSoundDevice : public LevelTest {};
 

@@ -12,6 +12,7 @@
 #include "MusicStream.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/Graphics/Image.hpp>
@@ -343,14 +344,10 @@ bool mpg123Note(const std::string& line)
     return line.rfind("Note: ", 0) == 0 || line.rfind("[src/libmpg123/", 0) == 0;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
+std::vector<std::string> linesBesideMpg123s(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!mpg123Note(line))
-            lines.push_back(line);
-    }
+    std::vector<std::string> lines = linesOf(text);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), mpg123Note), lines.end());
     return lines;
 }
 
@@ -375,7 +372,7 @@ TEST_F(StoreCase, EveryCorpusFileLoadsOrIsSkippedInOneLine)
         const Clock::time_point start = Clock::now();
         ::testing::internal::CaptureStderr();
         AssetManager::addSounds(file);
-        const std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStderr());
+        const std::vector<std::string> lines = linesBesideMpg123s(::testing::internal::GetCapturedStderr());
         const bool loaded = AssetManager::getSounds(filenameNoExtension(file)).getSampleCount() > 0;
         ASSERT_EQ(lines.size(), loaded ? 0u : 1u) << ::testing::PrintToString(lines);
         if (!loaded) {
@@ -391,7 +388,7 @@ TEST_F(StoreCase, EveryCorpusFileLoadsOrIsSkippedInOneLine)
             if (reason.empty())
                 music.samples(3);
         }
-        EXPECT_EQ(linesOf(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+        EXPECT_EQ(linesBesideMpg123s(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
         EXPECT_LT(Clock::now() - start, quickly);
     }
 }

@@ -8,6 +8,7 @@
 #include "JpegDecoder.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <SFML/Graphics/Image.hpp>
 
@@ -126,12 +127,6 @@ std::vector<unsigned char> encodeJpeg(const JpegKind& kind, unsigned width, unsi
     std::vector<unsigned char> bytes(buffer, buffer + size);
     std::free(buffer);
     return bytes;
-}
-
-void writeBytes(const fs::path& file, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class EveryJpegKind : public ::testing::TestWithParam<JpegKind> {};

@@ -6,6 +6,7 @@
 // their reasons.
 #include "PngDecoder.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <SFML/Graphics/Image.hpp>
 
@@ -126,12 +127,6 @@ std::vector<unsigned char> encodePng(const PngKind& kind, unsigned width, unsign
         png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
-}
-
-void writeBytes(const fs::path& file, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class EveryPngKind : public ::testing::TestWithParam<PngKind> {};

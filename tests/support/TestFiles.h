@@ -1,0 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Bytes a test made, written to a file as they are.
+void writeBytes(const std::filesystem::path& file, const std::vector<unsigned char>& bytes);
+
+// What a program wrote, a line an element, without the line ends.
+std::vector<std::string> linesOf(const std::string& text);
