@@ -12,8 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/windows/build.sh"
 "$root/scripts/setup.sh" test
 
-# No sound card is needed: without this OpenAL Soft tries ALSA and floods
-# the output with errors.
+# No sound card is needed: the tests play into OpenAL Soft's null driver
+# (the one test of a machine without a sound device unsets it).
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 "$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j2
