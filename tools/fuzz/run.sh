@@ -26,7 +26,7 @@ case "$target" in
 esac
 
 export ALSOFT_DRIVERS=null
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="suppressions=$here/ubsan.supp:halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/leaks.supp"
 command=("$out/targets/${target}_fuzzer" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256
   -dict="$dict" "$@")
