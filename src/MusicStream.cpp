@@ -5,6 +5,8 @@
 
 #include "ResourceFile.h"
 
+#include <fstream>
+
 MusicStream::~MusicStream()
 {
     // The stream's thread reads through the members below; the base
@@ -16,10 +18,10 @@ std::string MusicStream::open(const std::filesystem::path& track)
 {
     if (std::string reason = resource::notRegularFile(track); !reason.empty())
         return reason;
-    file.open(track, std::ios::binary);
-    if (!file)
+    auto file = std::make_unique<std::ifstream>(track, std::ios::binary);
+    if (!*file)
         return "cannot be opened for reading";
-    reader = std::make_unique<resource::SoundReader>(bytes);
+    reader = std::make_unique<resource::SoundReader>(std::make_unique<resource::StreamBytes>(std::move(file)));
     if (!reader->refusal().empty())
         return reader->refusal();
     chunk.resize(std::size_t{reader->sampleRate()} * reader->channelCount());

@@ -8,7 +8,6 @@
 #include <SFML/Audio/SoundStream.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +31,6 @@ protected:
     void onSeek(sf::Time offset) override;
 
 private:
-    std::ifstream file;
-    resource::StreamBytes bytes{file};
     std::unique_ptr<resource::SoundReader> reader;
     std::vector<std::int16_t> chunk;
 };

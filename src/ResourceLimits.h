@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,12 @@ bool playableChannels(unsigned channels);
 // A sound's layout as its decoder reports it: playable channels at 1 to
 // highestSampleRate Hz.
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
+
+// libsndfile reads a sound's header in a millisecond or so, a track of
+// five minutes in any format it writes included. Past this, it is stuck
+// on damaged data: version 1.2.0 loops for ever, reading nothing more, on a WAVE LIST
+// chunk whose sizes wrap its count. The game goes on without the sound.
+constexpr std::chrono::milliseconds longestSoundOpen{2000};
 
 // A sound effect is decoded whole into 16-bit samples; frames is the
 // count its decoder reports.

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace resource {
 
@@ -68,6 +71,44 @@ constexpr std::size_t framesAtATime = 4096;
 
 } // namespace
 
+// What the opening thread hands over, under its lock. The thread owns the
+// bytes with the reader, so that a thread the reader gave up on reads
+// from memory still there, and closes the file itself if it ever opens.
+struct SoundOpening {
+    explicit SoundOpening(std::unique_ptr<SoundBytes> bytes) : bytes(std::move(bytes)) {}
+
+    void open()
+    {
+        SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
+        SF_INFO opened{};
+        SNDFILE* const sound = sf_open_virtual(&io, SFM_READ, &opened, bytes.get());
+        // libsndfile keeps the reason a file does not open for the whole
+        // process, until the next open fails: sounds open one at a time,
+        // but for one given up on.
+        const std::string why = sound == nullptr ? oneLine(sf_strerror(nullptr)) : "";
+        const std::lock_guard<std::mutex> lock(guard);
+        if (abandoned) {
+            if (sound != nullptr)
+                sf_close(sound);
+            return;
+        }
+        file = sound;
+        info = opened;
+        failure = why;
+        done = true;
+        finished.notify_one();
+    }
+
+    const std::unique_ptr<SoundBytes> bytes;
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    SNDFILE* file = nullptr;
+    SF_INFO info{};
+    std::string failure;
+};
+
 std::int64_t MemoryBytes::size()
 {
     return static_cast<std::int64_t>(bytes.size());
@@ -99,10 +140,10 @@ std::int64_t MemoryBytes::tell()
 
 std::int64_t StreamBytes::size()
 {
-    const std::istream::pos_type here = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::istream::pos_type end = in.tellg();
-    in.seekg(here);
+    const std::istream::pos_type here = in->tellg();
+    in->seekg(0, std::ios::end);
+    const std::istream::pos_type end = in->tellg();
+    in->seekg(here);
     return static_cast<std::int64_t>(end);
 }
 
@@ -111,35 +152,43 @@ std::int64_t StreamBytes::seek(std::int64_t offset, int whence)
     const std::ios::seekdir from = whence == SEEK_SET   ? std::ios::beg
                                    : whence == SEEK_CUR ? std::ios::cur
                                                         : std::ios::end;
-    in.seekg(offset, from);
+    in->seekg(offset, from);
     return tell();
 }
 
 std::int64_t StreamBytes::read(void* into, std::int64_t count)
 {
-    in.read(static_cast<char*>(into), count);
-    const std::int64_t taken = in.gcount();
+    in->read(static_cast<char*>(into), count);
+    const std::int64_t taken = in->gcount();
     // Reading up to the end leaves the stream failed; libsndfile seeks on.
-    in.clear();
+    in->clear();
     return taken;
 }
 
 std::int64_t StreamBytes::tell()
 {
-    return static_cast<std::int64_t>(in.tellg());
+    return static_cast<std::int64_t>(in->tellg());
 }
 
-SoundReader::SoundReader(SoundBytes& bytes)
+SoundReader::SoundReader(std::unique_ptr<SoundBytes> bytes) : opening(std::make_shared<SoundOpening>(std::move(bytes)))
 {
-    SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
-    SF_INFO info{};
-    file = sf_open_virtual(&io, SFM_READ, &info, &bytes);
-    if (file == nullptr) {
-        // The reason a file does not open is libsndfile's last one, held
-        // for the whole process: sounds are opened on one thread only.
-        reason = oneLine(sf_strerror(nullptr));
+    std::thread opener(&SoundOpening::open, opening);
+    std::unique_lock<std::mutex> lock(opening->guard);
+    if (!opening->finished.wait_for(lock, longestSoundOpen, [this] { return opening->done; })) {
+        // It cannot be stopped: it spins on, alone, until the game ends.
+        opening->abandoned = true;
+        opener.detach();
+        reason = "libsndfile did not open it within " + std::to_string(longestSoundOpen.count()) + " ms";
         return;
     }
+    lock.unlock();
+    opener.join();
+    file = opening->file;
+    if (file == nullptr) {
+        reason = opening->failure;
+        return;
+    }
+    const SF_INFO& info = opening->info;
     channels = static_cast<unsigned>(std::max(info.channels, 0));
     rate = static_cast<unsigned>(std::max(info.samplerate, 0));
     frames = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
@@ -149,7 +198,7 @@ SoundReader::SoundReader(SoundBytes& bytes)
     if (reason.empty() && info.frames == SF_COUNT_MAX)
         reason = "sound does not tell how long it is";
     if (reason.empty())
-        reason = soundSizeRefusal(frames, channels, static_cast<std::uintmax_t>(bytes.size()));
+        reason = soundSizeRefusal(frames, channels, static_cast<std::uintmax_t>(opening->bytes->size()));
     if (!reason.empty())
         return;
     const int encoding = info.format & SF_FORMAT_SUBMASK;
@@ -196,10 +245,10 @@ std::string SoundReader::decodeError() const
     return oneLine(sf_strerror(file));
 }
 
-DecodedSound decodeSound(const std::vector<unsigned char>& file)
+DecodedSound decodeSound(std::vector<unsigned char> file)
 {
-    MemoryBytes bytes(file);
-    SoundReader reader(bytes);
+    const std::uintmax_t fileSize = file.size();
+    SoundReader reader(std::make_unique<MemoryBytes>(std::move(file)));
     DecodedSound sound;
     sound.refusal = reader.refusal();
     if (!sound.refusal.empty())
@@ -220,7 +269,7 @@ DecodedSound decodeSound(const std::vector<unsigned char>& file)
     sound.refusal = reader.decodeError();
     // The data may end sooner than the header said, even at once.
     if (sound.refusal.empty())
-        sound.refusal = soundSizeRefusal(sound.samples.size() / channels, reader.channelCount(), file.size());
+        sound.refusal = soundSizeRefusal(sound.samples.size() / channels, reader.channelCount(), fileSize);
     if (!sound.refusal.empty()) {
         sound.samples.clear();
         return sound;

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // libsndfile's SNDFILE, which only SoundDecoder.cpp sees whole.
@@ -33,7 +35,7 @@ public:
 // A whole file held in memory.
 class MemoryBytes : public SoundBytes {
 public:
-    explicit MemoryBytes(const std::vector<unsigned char>& bytes) : bytes(bytes) {}
+    explicit MemoryBytes(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
 
     std::int64_t size() override;
     std::int64_t seek(std::int64_t offset, int whence) override;
@@ -41,14 +43,14 @@ public:
     std::int64_t tell() override;
 
 private:
-    const std::vector<unsigned char>& bytes;
+    std::vector<unsigned char> bytes;
     std::int64_t position = 0;
 };
 
 // A file read as it plays; any std::istream opened in binary mode.
 class StreamBytes : public SoundBytes {
 public:
-    explicit StreamBytes(std::istream& in) : in(in) {}
+    explicit StreamBytes(std::unique_ptr<std::istream> in) : in(std::move(in)) {}
 
     std::int64_t size() override;
     std::int64_t seek(std::int64_t offset, int whence) override;
@@ -56,16 +58,19 @@ public:
     std::int64_t tell() override;
 
 private:
-    std::istream& in;
+    std::unique_ptr<std::istream> in;
 };
+
+// A sound being opened by libsndfile, on a thread of its own.
+struct SoundOpening;
 
 // A sound opened by libsndfile. What its header read reports, channels,
 // rate and length, is checked against the game's limits before a single
-// sample is decoded.
+// sample is decoded. A header not read within longestSoundOpen refuses
+// the sound.
 class SoundReader {
 public:
-    // `bytes` must outlive the reader.
-    explicit SoundReader(SoundBytes& bytes);
+    explicit SoundReader(std::unique_ptr<SoundBytes> bytes);
     ~SoundReader();
     SoundReader(const SoundReader&) = delete;
     SoundReader& operator=(const SoundReader&) = delete;
@@ -86,6 +91,9 @@ public:
     std::string decodeError() const;
 
 private:
+    // Holds the bytes the file reads from; the opening thread keeps it
+    // too, and keeps it alone once the reader has given up waiting.
+    std::shared_ptr<SoundOpening> opening;
     sf_private_tag* file = nullptr;
     std::string reason;
     unsigned channels = 0;
@@ -106,6 +114,6 @@ struct DecodedSound {
 };
 
 // A sound effect's whole file, decoded whole.
-DecodedSound decodeSound(const std::vector<unsigned char>& file);
+DecodedSound decodeSound(std::vector<unsigned char> file);
 
 } // namespace resource

@@ -566,6 +566,16 @@ std::vector<Row> audioRows()
             [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-rate-1ghz.wav"); },
             withoutMusic("sound of 2 channels at 1000000000 Hz; the game plays 1, 2, 4, 6, 7 or 8 channels at up to "
                          "384000 Hz")),
+        // libsndfile 1.2.0 loops for ever on these headers; the game gives
+        // up on them and plays on, leaving each loop to itself.
+        runs(
+            "SoundWhoseHeaderNeverEnds",
+            [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-list-size-wraps.wav"); },
+            skipping("res/audio/sounds/thud.wav", "libsndfile did not open it within 2000 ms")),
+        runs(
+            "MusicWhoseHeaderNeverEnds",
+            [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-list-size-wraps.wav"); },
+            withoutMusic("libsndfile did not open it within 2000 ms")),
         // SFML's decoders would spin forever on a directory.
         runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
         runs(

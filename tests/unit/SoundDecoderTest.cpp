@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -279,9 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SoundReader, ReadsAStreamAndSeeksBack)
 {
     const Bytes file = flac();
-    std::istringstream in(std::string(file.begin(), file.end()));
-    resource::StreamBytes bytes(in);
-    resource::SoundReader reader(bytes);
+    resource::SoundReader reader(
+        std::make_unique<resource::StreamBytes>(std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
     ASSERT_EQ(reader.refusal(), "");
     EXPECT_EQ(reader.frameCount(), frames);
     std::vector<std::int16_t> first(frames);
@@ -292,6 +292,32 @@ TEST(SoundReader, ReadsAStreamAndSeeksBack)
     EXPECT_EQ(reader.read(again.data(), frames), frames);
     EXPECT_EQ(again, first);
     EXPECT_EQ(first, resource::decodeSound(file).samples);
+}
+
+// A WAVE file whose LIST chunk holds one sub-chunk of 0xfffffff7 bytes,
+// even-rounded to 0xfffffff8: libsndfile 1.2.0 adds that to its 32-bit
+// count of what it has read, which wraps back to where it stood, and skips
+// the sub-chunk by jumping 8 bytes back onto it again, for ever.
+Bytes wavWhoseListNeverEnds()
+{
+    return text(std::string("RIFF\x24\0\0\0WAVE", 12) + std::string("LIST\x10\0\0\0", 8) +
+                std::string("abcd\xf7\xff\xff\xff", 8) + std::string(8, '\0'));
+}
+
+// The stuck open is left behind; the game and libsndfile go on.
+TEST(SoundReader, GivesUpOnAHeaderItNeverFinishesReading)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const resource::DecodedSound stuck = resource::decodeSound(wavWhoseListNeverEnds());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 2000 ms");
+    EXPECT_TRUE(stuck.samples.empty());
+    EXPECT_GE(waited, resource::longestSoundOpen);
+    EXPECT_LT(waited, resource::longestSoundOpen + std::chrono::seconds(1));
+
+    const resource::DecodedSound next = resource::decodeSound(flac());
+    EXPECT_EQ(next.refusal, "");
+    EXPECT_EQ(next.samples.size(), frames);
 }
 
 } // namespace

@@ -27,7 +27,13 @@ if [ "$target" = font ]; then
   seeds="$out/seeds/font"
 fi
 
-run=(nice -n 19 /usr/bin/time -f "cpu-seconds %U user %S system, %e wall" -a -o "$log"
+# The font target needs a display; the timer runs on it, as /usr/bin/time
+# outside xvfb-run counts none of the fuzzer's CPU time.
+display=()
+if [ "$target" = font ]; then
+  display=("$root/scripts/with-display.sh")
+fi
+run=(nice -n 19 "${display[@]}" /usr/bin/time -f "cpu-seconds %U user %S system, %e wall" -a -o "$log"
   "$here/run.sh" "$target" "$out" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
   -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$place/artifacts/"
   "$place/corpus" "$seeds")

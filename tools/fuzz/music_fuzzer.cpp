@@ -7,15 +7,15 @@
 // the track ends, as a looping stream does, for three chunks.
 #include "SoundDecoder.h"
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::istringstream track(std::string(reinterpret_cast<const char*>(data), size));
-    resource::StreamBytes bytes(track);
-    resource::SoundReader reader(bytes);
+    auto track = std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size));
+    resource::SoundReader reader(std::make_unique<resource::StreamBytes>(std::move(track)));
     if (!reader.refusal().empty())
         return 0;
     const std::size_t second = reader.sampleRate();
