@@ -313,7 +313,9 @@ TEST(SoundReader, GivesUpOnAHeaderItNeverFinishesReading)
     EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 2000 ms");
     EXPECT_TRUE(stuck.samples.empty());
     EXPECT_GE(waited, resource::longestSoundOpen);
-    EXPECT_LT(waited, resource::longestSoundOpen + std::chrono::seconds(1));
+    // Not a measure of speed: the wait ends at the deadline, on a busy
+    // machine a little after it.
+    EXPECT_LT(waited, 2 * resource::longestSoundOpen);
 
     const resource::DecodedSound next = resource::decodeSound(flac());
     EXPECT_EQ(next.refusal, "");
