@@ -58,11 +58,13 @@ bool playableChannels(unsigned channels);
 // highestSampleRate Hz.
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 
-// libsndfile reads a sound's header in a millisecond or so, a track of
-// five minutes in any format it writes included. Past this, it is stuck
-// on damaged data: version 1.2.0 loops for ever, reading nothing more, on a WAVE LIST
-// chunk whose sizes wrap its count. The game goes on without the sound.
-constexpr std::chrono::milliseconds longestSoundOpen{2000};
+// libsndfile reads a sound's header in about a millisecond, a track of
+// five minutes in any format it writes included, the file's bytes being
+// in memory or its file open already. Past this, it is stuck on damaged
+// data: version 1.2.0 loops for ever, reading nothing more, on a WAVE LIST
+// chunk whose sizes wrap its count. The game goes on without the sound;
+// each such file holds up the level's first frame by this much.
+constexpr std::chrono::milliseconds longestSoundOpen{500};
 
 // A sound effect is decoded whole into 16-bit samples; frames is the
 // count its decoder reports.

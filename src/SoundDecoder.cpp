@@ -5,6 +5,8 @@
 
 #include "ResourceLimits.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -68,6 +70,21 @@ std::int16_t toSample(double value, bool truncates)
 
 // Frames decoded at a time, into doubles, before they become samples.
 constexpr std::size_t framesAtATime = 4096;
+
+// A thread left to spin takes only the time the game leaves: Linux's idle
+// policy or, where there is none (MinGW's threads for Windows), the usual
+// policy at its lowest priority.
+void leaveToIdleTime(std::thread& thread)
+{
+    sched_param lowest{};
+#ifdef SCHED_IDLE
+    const int policy = SCHED_IDLE;
+#else
+    const int policy = SCHED_OTHER;
+    lowest.sched_priority = sched_get_priority_min(SCHED_OTHER);
+#endif
+    pthread_setschedparam(thread.native_handle(), policy, &lowest);
+}
 
 } // namespace
 
@@ -177,6 +194,7 @@ SoundReader::SoundReader(std::unique_ptr<SoundBytes> bytes) : opening(std::make_
     if (!opening->finished.wait_for(lock, longestSoundOpen, [this] { return opening->done; })) {
         // It cannot be stopped: it spins on, alone, until the game ends.
         opening->abandoned = true;
+        leaveToIdleTime(opener);
         opener.detach();
         reason = "libsndfile did not open it within " + std::to_string(longestSoundOpen.count()) + " ms";
         return;

@@ -571,11 +571,11 @@ std::vector<Row> audioRows()
         runs(
             "SoundWhoseHeaderNeverEnds",
             [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-list-size-wraps.wav"); },
-            skipping("res/audio/sounds/thud.wav", "libsndfile did not open it within 2000 ms")),
+            skipping("res/audio/sounds/thud.wav", "libsndfile did not open it within 500 ms")),
         runs(
             "MusicWhoseHeaderNeverEnds",
             [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-list-size-wraps.wav"); },
-            withoutMusic("libsndfile did not open it within 2000 ms")),
+            withoutMusic("libsndfile did not open it within 500 ms")),
         // SFML's decoders would spin forever on a directory.
         runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
         runs(

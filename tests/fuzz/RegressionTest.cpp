@@ -75,10 +75,10 @@ const std::vector<Reproducer> reproducers = {
     // Found on libsndfile: its MATLAB 4 reader's size products overflow,
     // and a WAVE LIST chunk's sizes wrap its count, and it loops for ever.
     {"sounds/mat4-claims-overflow.mat", "Unspecified internal error."},
-    {"sounds/wav-list-size-wraps.wav", "libsndfile did not open it within 2000 ms"},
+    {"sounds/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
     {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
     {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
-    {"music/wav-list-size-wraps.wav", "libsndfile did not open it within 2000 ms"},
+    {"music/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
 };
 
 std::string expectedReason(std::string reason)

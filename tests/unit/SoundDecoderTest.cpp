@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -304,18 +305,38 @@ Bytes wavWhoseListNeverEnds()
                 std::string("abcd\xf7\xff\xff\xff", 8) + std::string(8, '\0'));
 }
 
-// The stuck open is left behind; the game and libsndfile go on.
+#ifdef __linux__
+// How many of this process's threads the kernel runs at the idle policy.
+int idleThreads()
+{
+    int idle = 0;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        if (sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_IDLE)
+            ++idle;
+    }
+    return idle;
+}
+#endif
+
+// The stuck open is left behind, to spin on only when nothing else runs;
+// the game and libsndfile go on.
 TEST(SoundReader, GivesUpOnAHeaderItNeverFinishesReading)
 {
+#ifdef __linux__
+    const int idleBefore = idleThreads();
+#endif
     const auto start = std::chrono::steady_clock::now();
     const resource::DecodedSound stuck = resource::decodeSound(wavWhoseListNeverEnds());
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 2000 ms");
+    EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 500 ms");
     EXPECT_TRUE(stuck.samples.empty());
     EXPECT_GE(waited, resource::longestSoundOpen);
     // Not a measure of speed: the wait ends at the deadline, on a busy
-    // machine a little after it.
-    EXPECT_LT(waited, 2 * resource::longestSoundOpen);
+    // machine somewhat after it, but never waits for the open.
+    EXPECT_LT(waited, resource::longestSoundOpen + std::chrono::seconds(2));
+#ifdef __linux__
+    EXPECT_EQ(idleThreads(), idleBefore + 1);
+#endif
 
     const resource::DecodedSound next = resource::decodeSound(flac());
     EXPECT_EQ(next.refusal, "");
