@@ -9,14 +9,15 @@
 //                 [--reference PATH] [--frame-counter PATH]
 
 #include "BackdropMatcher.h"
+#include "CommandLine.h"
 #include "PaceReport.h"
 #include "PaceRun.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/System/Err.hpp>
 
+#include <chrono>
 #include <iostream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,24 +33,6 @@ struct Options {
     fs::path reference;
 };
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-int wholeNumber(const std::string& option, const std::string& value)
-{
-    std::size_t used = 0;
-    int number = 0;
-    try {
-        number = std::stoi(value, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != value.size() || number < 1)
-        throw UsageError(option + " wants a whole number above 0, not " + value);
-    return number;
-}
-
 Options parse(int argc, char** argv)
 {
     Options options;
@@ -57,25 +40,14 @@ Options parse(int argc, char** argv)
     options.settings.frameCounter = KORVANDI_PACE_FRAME_COUNTER;
     options.game = e2e::gameExecutable();
     options.reference = KORVANDI_PACE_REFERENCE;
-    const std::map<std::string, fs::path*> paths = {{"--res", &options.settings.resTree},
-                                                    {"--game", &options.game},
-                                                    {"--reference", &options.reference},
-                                                    {"--frame-counter", &options.settings.frameCounter}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            throw UsageError(option + " needs a value");
-        const std::string value = argv[++i];
-        if (const auto path = paths.find(option); path != paths.end()) {
-            *path->second = value;
-        } else if (option == "--seconds") {
-            options.settings.window = std::chrono::seconds(wholeNumber(option, value));
-        } else if (option == "--rounds") {
-            options.rounds = wholeNumber(option, value);
-        } else {
-            throw UsageError("unknown option " + option);
-        }
-    }
+    int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(options.settings.window).count());
+    parseOptions(argc, argv,
+                 {{{"--res", &options.settings.resTree},
+                   {"--game", &options.game},
+                   {"--reference", &options.reference},
+                   {"--frame-counter", &options.settings.frameCounter}},
+                  {{"--seconds", &seconds}, {"--rounds", &options.rounds}}});
+    options.settings.window = std::chrono::seconds(seconds);
     return options;
 }
 

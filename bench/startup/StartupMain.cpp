@@ -9,6 +9,7 @@
 //
 //   korvandi_startup [--rounds N] [--res DIR] [--game PATH] [--reference PATH]
 
+#include "CommandLine.h"
 #include "Harness.h"
 #include "PaceReport.h"
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -38,34 +38,12 @@ struct Options {
     fs::path reference = KORVANDI_STARTUP_REFERENCE;
 };
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 Options parse(int argc, char** argv)
 {
     Options options;
-    const std::map<std::string, fs::path*> paths = {
-        {"--res", &options.res}, {"--game", &options.game}, {"--reference", &options.reference}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            throw UsageError(option + " needs a value");
-        const std::string value = argv[++i];
-        if (const auto path = paths.find(option); path != paths.end()) {
-            *path->second = value;
-        } else if (option == "--rounds") {
-            try {
-                options.rounds = std::stoi(value);
-            } catch (const std::logic_error&) {
-                options.rounds = 0;
-            }
-            if (options.rounds < 1 || std::to_string(options.rounds) != value)
-                throw UsageError("--rounds wants a whole number above 0, not " + value);
-        } else {
-            throw UsageError("unknown option " + option);
-        }
-    }
+    parseOptions(argc, argv,
+                 {{{"--res", &options.res}, {"--game", &options.game}, {"--reference", &options.reference}},
+                  {{"--rounds", &options.rounds}}});
     return options;
 }
 
