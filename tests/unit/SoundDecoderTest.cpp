@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SoundReader, ReadsAStreamAndSeeksBack)
 {
     const Bytes file = flac();
-    resource::SoundReader reader(
-        std::make_unique<resource::StreamBytes>(std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
+    resource::SoundReader reader(std::make_unique<resource::StreamBytes>(
+        std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
     ASSERT_EQ(reader.refusal(), "");
     EXPECT_EQ(reader.frameCount(), frames);
     std::vector<std::int16_t> first(frames);
