@@ -16,7 +16,6 @@
 #include <optional>
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 
 namespace e2e {

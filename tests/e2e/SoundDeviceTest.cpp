@@ -8,8 +8,6 @@
 #include "Level.h"
 #include "TestFiles.h"
 
-#include <sstream>
-
 namespace e2e {
 namespace {
 

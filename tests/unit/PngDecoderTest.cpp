@@ -14,8 +14,6 @@
 
 #include <png.h>
 
-#include <fstream>
-
 namespace fs = std::filesystem;
 
 namespace {
