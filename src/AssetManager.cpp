@@ -12,6 +12,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,7 +89,10 @@ std::vector<fs::path> filesOf(const fs::path& path)
 // message names the path in the generic form, as ours do.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    std::string refusal = resource::fontRefusal(resource::readFileBytes(file));
+    const resource::FileBytes read = resource::readFileBytes(file);
+    if (!read.error.empty())
+        return read.error;
+    std::string refusal = resource::fontRefusal(read.bytes);
     if (refusal.empty())
         font.loadFromFile(file.generic_string());
     return refusal;
@@ -97,7 +101,10 @@ std::string load(sf::Font& font, const fs::path& file)
 // A sound is decoded by libsndfile, and SFML gets only the samples.
 std::string load(sf::SoundBuffer& buffer, const fs::path& file)
 {
-    const resource::DecodedSound sound = resource::decodeSound(resource::readFileBytes(file));
+    resource::FileBytes read = resource::readFileBytes(file);
+    if (!read.error.empty())
+        return read.error;
+    const resource::DecodedSound sound = resource::decodeSound(std::move(read.bytes));
     if (sound.refusal.empty())
         buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
     return sound.refusal;
@@ -128,7 +135,12 @@ DecodedTexture decode(const fs::path& file, unsigned largest)
     DecodedTexture texture;
     if (!resource::notRegularFile(file).empty())
         return texture;
-    const resource::DecodedImage decoded = resource::decodeImage(resource::readFileBytes(file), largest);
+    const resource::FileBytes read = resource::readFileBytes(file);
+    if (!read.error.empty()) {
+        texture.refusal = read.error;
+        return texture;
+    }
+    const resource::DecodedImage decoded = resource::decodeImage(read.bytes, largest);
     if (!decoded.refusal.empty()) {
         texture.refusal = decoded.refusal;
         return texture;

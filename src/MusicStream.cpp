@@ -18,9 +18,9 @@ std::string MusicStream::open(const std::filesystem::path& track)
 {
     if (std::string reason = resource::notRegularFile(track); !reason.empty())
         return reason;
-    auto file = std::make_unique<std::ifstream>(track, std::ios::binary);
-    if (!*file)
-        return "cannot be opened for reading";
+    auto file = std::make_unique<std::ifstream>();
+    if (std::string reason = resource::openForReading(*file, track); !reason.empty())
+        return reason;
     reader = std::make_unique<resource::SoundReader>(std::make_unique<resource::StreamBytes>(std::move(file)));
     if (!reader->refusal().empty())
         return reader->refusal();

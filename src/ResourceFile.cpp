@@ -3,11 +3,24 @@
 
 #include "ResourceFile.h"
 
-#include <fstream>
+#include "ResourceLimits.h"
+
+#include <cerrno>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace resource {
+
+namespace {
+
+// What the last failed call of the C library said, where it said anything.
+std::string systemError(const char* otherwise)
+{
+    return errno != 0 ? std::generic_category().message(errno) : otherwise;
+}
+
+} // namespace
 
 std::string notRegularFile(const fs::path& file)
 {
@@ -17,20 +30,40 @@ std::string notRegularFile(const fs::path& file)
     return error ? error.message() : "not a regular file";
 }
 
-std::uintmax_t fileSize(const fs::path& file)
+std::string openForReading(std::ifstream& in, const fs::path& file)
 {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    return error ? 0 : size;
+    errno = 0;
+    in.open(file, std::ios::binary);
+    return in ? "" : systemError("cannot be opened for reading");
 }
 
-std::vector<unsigned char> readFileBytes(const fs::path& file)
+FileBytes readFileBytes(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes(fileSize(file));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(in ? bytes.size() : static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    FileBytes read;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) {
+        read.error = error.message();
+        return read;
+    }
+    read.error = fileSizeRefusal(size);
+    if (!read.error.empty())
+        return read;
+    std::ifstream in;
+    read.error = openForReading(in, file);
+    if (!read.error.empty())
+        return read;
+    read.bytes.resize(static_cast<std::size_t>(size));
+    errno = 0;
+    in.read(reinterpret_cast<char*>(read.bytes.data()), static_cast<std::streamsize>(read.bytes.size()));
+    // A file cut shorter since its size was taken gives what it still holds.
+    if (in.bad()) {
+        read.error = systemError("cannot be read");
+        read.bytes.clear();
+        return read;
+    }
+    read.bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return read;
 }
 
 } // namespace resource

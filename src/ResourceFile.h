@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,17 @@ namespace resource {
 // reason it is not one, or the empty string.
 std::string notRegularFile(const std::filesystem::path& file);
 
-// The file's size in bytes, or 0 where it cannot be had.
-std::uintmax_t fileSize(const std::filesystem::path& file);
+// A whole file, or why it cannot be read: the system's words, or a file
+// larger than the game reads.
+struct FileBytes {
+    std::vector<unsigned char> bytes;
+    std::string error;
+};
 
-// The whole file, or nothing where it cannot be read.
-std::vector<unsigned char> readFileBytes(const std::filesystem::path& file);
+FileBytes readFileBytes(const std::filesystem::path& file);
+
+// Opens a file to read, in binary: why it cannot be, in the system's
+// words, or the empty string.
+std::string openForReading(std::ifstream& in, const std::filesystem::path& file);
 
 } // namespace resource

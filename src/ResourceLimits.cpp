@@ -10,6 +10,14 @@ bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
     return decodedBytes > freeDecodeBytes && decodedBytes / maximumCompression > fileSize;
 }
 
+std::string fileSizeRefusal(std::uintmax_t fileSize)
+{
+    if (fileSize <= largestFile)
+        return "";
+    return "file of " + std::to_string(fileSize) + " bytes is larger than the game reads (" +
+           std::to_string(largestFile >> 20) + " MiB)";
+}
+
 std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize)
 {
     const std::string size = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";

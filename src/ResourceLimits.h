@@ -24,6 +24,17 @@ constexpr std::uint64_t maximumCompression = 1024;
 
 bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
 
+// A file is read whole before it is decoded, and held until its decode
+// ends: it costs its size in memory on top of what it decodes to. The
+// largest file an admitted resource needs is under 70 MiB (a 4096 x 4096
+// PNG stored without compression is 64 MiB and its filter bytes; Debian's
+// largest CJK fonts are under 30 MiB); a larger one is refused unread.
+// The track is read as it plays and may be any size.
+constexpr std::uintmax_t largestFile = 128u << 20;
+
+// A file of more than largestFile bytes.
+std::string fileSizeRefusal(std::uintmax_t fileSize);
+
 // Images are decoded to 8-bit RGBA, the form sf::Image holds.
 constexpr unsigned imageBytesPerPixel = 4;
 

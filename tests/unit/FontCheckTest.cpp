@@ -63,7 +63,7 @@ std::string bdf(const BdfFont& font)
 
 TEST(FontCheck, PassesTheGameFontInAFewMilliseconds)
 {
-    const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand);
+    const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand).bytes;
     ASSERT_FALSE(bytes.empty());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(resource::fontRefusal(bytes), "");

@@ -1,16 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Kinds of file only a POSIX system makes: named pipes and symbolic links.
-// The Windows build leaves this file out.
+// Kinds of file only a POSIX system makes: named pipes, symbolic links,
+// sparse files and files their owner alone may read. The Windows build
+// leaves this file out.
 
 #include "AssetManager.h"
 #include "LevelFixture.h"
 #include "ResourceFile.h"
+#include "ResourceLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +35,47 @@ TEST(RegularFile, OnlyRegularFilesMayLoad)
     EXPECT_EQ(resource::notRegularFile(dir.path() / "link.png"), "");
     for (const char* name : {"extra.wav", "pipe.wav", "loop.png", "absent.png"})
         EXPECT_NE(resource::notRegularFile(dir.path() / name), "") << name;
+}
+
+// The tests may run as root, whom no permission stops: the read is made in
+// a child that has dropped to nobody's user first.
+TEST(ResourceFile, AFileThatCannotBeReadGivesTheSystemsReason)
+{
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path secret = dir.path() / "secret.png";
+    writeImage(secret, {1, 1}, sf::Color::Red);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_EXIT(
+        {
+            const uid_t nobody = 65534;
+            if (geteuid() == 0 && setuid(nobody) != 0)
+                std::_Exit(2);
+            const resource::FileBytes read = resource::readFileBytes(secret);
+            std::cerr << "error: " << read.error << ", " << read.bytes.size() << " bytes" << std::endl;
+            std::_Exit(read.error.empty() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "error: Permission denied, 0 bytes");
+}
+
+// Sparse, so that it takes no room on the disk; it must not be read at all.
+TEST(ResourceFile, AFileBeyondTheLargestIsRefusedUnread)
+{
+    TempDir dir;
+    const fs::path largest = dir.path() / "largest.png";
+    const fs::path larger = dir.path() / "larger.png";
+    for (const fs::path& file : {largest, larger})
+        writeImage(file, {1, 1}, sf::Color::Red);
+    fs::resize_file(largest, resource::largestFile);
+    fs::resize_file(larger, resource::largestFile + 1);
+
+    const resource::FileBytes atTheLimit = resource::readFileBytes(largest);
+    EXPECT_EQ(atTheLimit.error, "");
+    EXPECT_EQ(atTheLimit.bytes.size(), resource::largestFile);
+    const resource::FileBytes beyond = resource::readFileBytes(larger);
+    EXPECT_EQ(beyond.error, "file of 134217729 bytes is larger than the game reads (128 MiB)");
+    EXPECT_TRUE(beyond.bytes.empty());
 }
 
 TEST(AssetStore, AStatusThatCannotBeReadLeavesAsFilesystemError)

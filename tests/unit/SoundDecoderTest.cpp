@@ -46,7 +46,7 @@ Bytes written(int format, int channels, int sampleRate, const std::function<void
         throw std::runtime_error(std::string("libsndfile cannot write this kind: ") + sf_strerror(nullptr));
     write(out);
     sf_close(out);
-    return resource::readFileBytes(file);
+    return resource::readFileBytes(file).bytes;
 }
 
 // A 440 Hz tone at half scale, the second channel a quarter turn later, as
