@@ -3,11 +3,13 @@
 
 // Damaged, missing and oddly named resources, and no X display to open a
 // window on. One row per damaged tree, each run on the real game: either it
-// refuses with exit code 1, or it plays the level (its first step drawn) and
-// Escape ends it with 0; either way every fault it meets gets one line of its
-// own on stderr, and there is never a signal or a hang.
+// refuses with exit code 1, or it plays the level (its first step drawn,
+// within the memory a dropped file may cost) and Escape ends it with 0;
+// either way every fault it meets gets one line of its own on stderr, and
+// there is never a signal or a hang.
 
 #include "Level.h"
+#include "ProcessUsage.h"
 #include "TestFiles.h"
 
 #include <sys/stat.h>
@@ -27,6 +29,17 @@ namespace {
 constexpr Ms endTimeout = patience;
 constexpr Ms frameTimeout = patience;
 constexpr Ms escapeTimeout = patience;
+
+// Whatever is dropped into the tree, the game's peak memory by its first
+// step stays within this; the untouched tree takes about 121 MiB. The
+// sanitizers' own bookkeeping costs more than the game, so their build
+// leaves it unchecked.
+constexpr long mostPeakKiB = 256 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool peakChecked = false;
+#else
+constexpr bool peakChecked = true;
+#endif
 
 // ---------------------------------------------------------------------------
 // Damaging a tree
@@ -748,6 +761,11 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
         EXPECT_TRUE(row.sight->holds(first, tree))
             << "the first frame does not show " << row.sight->says << "; saved as "
             << saveFailureShot(first, "DamagedResources." + row.name);
+    }
+    if (peakChecked) {
+        const std::optional<long> peak = peakResidentKiB(game.process().pid());
+        ASSERT_TRUE(peak) << "no peak memory for the game: " << ended();
+        EXPECT_LE(*peak, mostPeakKiB) << "peak memory in KiB by the first step";
     }
     const auto status = game.quitWithEscape(escapeTimeout);
     ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
