@@ -23,6 +23,20 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
     return "";
 }
 
+std::uint64_t jpegWorkingBytes(unsigned width, unsigned height)
+{
+    return mostJpegDecodeBytes - std::uint64_t{width} * height * imageBytesPerPixel;
+}
+
+std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks)
+{
+    if (scans > mostJpegScans)
+        return "more than " + std::to_string(mostJpegScans) + " scans";
+    if (scanBlocks > mostJpegScanBlocks)
+        return "its scans walk more than " + std::to_string(mostJpegScanBlocks) + " blocks";
+    return "";
+}
+
 bool playableChannels(unsigned channels)
 {
     return channels >= 1 && channels <= mostChannels && channels != 3 && channels != 5;
