@@ -37,7 +37,7 @@ Failure& failureOf(j_common_ptr info)
     // The library has no backing store: its words for a coefficient array
     // past max_memory_to_use are "Backing store not supported".
     if (info->err->msg_code == JERR_NO_BACKING_STORE)
-        std::snprintf(failure.reason, sizeof failure.reason, "decoding it takes more than %ld MiB beside its pixels",
+        std::snprintf(failure.reason, sizeof failure.reason, "decoding it takes more than %ld MiB of working memory",
                       info->mem->max_memory_to_use >> 20);
     else
         (*info->err->format_message)(info, failure.reason);
@@ -116,19 +116,26 @@ bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, cons
     return true;
 }
 
-// The pixels are made room for only once every scan of a progressive or
-// multi-scan file is in: a file refused on the way costs none.
-bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<std::uint8_t>& pixels)
+// A progressive or multi-scan file is read whole, every scan, before the
+// first row: its bytes go once it is in, and only then are the pixels made
+// room for, so that the file and the pixels are never held together beside
+// the coefficients, and a file refused on the way costs no pixels.
+bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsigned char>& bytes,
+                std::vector<std::uint8_t>& pixels)
 {
     if (setjmp(failure.jump))
         return false;
     // With no backing store, a coefficient array that would take the
     // library past its ceiling fails before it is allocated.
-    info.mem->max_memory_to_use = static_cast<long>(jpegWorkingBytes(info.image_width, info.image_height));
+    info.mem->max_memory_to_use = static_cast<long>(
+        jpegWorkingBytes(std::uint64_t{info.image_width} * info.image_height * imageBytesPerPixel, bytes.size()));
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    // A progressive file is read whole, every scan, before the first row.
     jpeg_start_decompress(&info);
+    if (jpeg_input_complete(&info)) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+    }
     const std::size_t stride = std::size_t{info.output_width} * imageBytesPerPixel;
     pixels.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
@@ -170,7 +177,7 @@ bool isJpeg(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned largestTexture)
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture)
 {
     Decompress decompress;
     if (!readHeader(decompress.info, decompress.failure, decompress.work, bytes))
@@ -182,7 +189,7 @@ DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned larges
     image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
     if (!image.refusal.empty())
         return image;
-    if (!readPixels(decompress.info, decompress.failure, image.pixels))
+    if (!readPixels(decompress.info, decompress.failure, bytes, image.pixels))
         return refused(decompress.failure.reason);
     if (decompress.info.out_color_space == JCS_CMYK)
         cmykToRgba(image.pixels);

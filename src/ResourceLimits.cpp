@@ -3,6 +3,8 @@
 
 #include "ResourceLimits.h"
 
+#include <algorithm>
+
 namespace resource {
 
 bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
@@ -23,9 +25,11 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
     return "";
 }
 
-std::uint64_t jpegWorkingBytes(unsigned width, unsigned height)
+std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileBytes)
 {
-    return mostJpegDecodeBytes - std::uint64_t{width} * height * imageBytesPerPixel;
+    const std::uint64_t held = std::max<std::uint64_t>(pixelBytes, fileBytes);
+    // Nothing, to libjpeg, is no ceiling at all.
+    return held < mostJpegDecodeBytes ? mostJpegDecodeBytes - held : 1;
 }
 
 std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks)

@@ -49,20 +49,24 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
 // thousands.
 constexpr int mostJpegScans = 100;
 
-// A JPEG's pixels and libjpeg's working memory for them together. Measured
-// on the game (peak RSS, textures decoded while the window opens): 124 MiB
+// What a JPEG's decode holds at once: libjpeg's working memory beside the
+// pixels, or beside the file's bytes while its scans are read (the decoder
+// lets them go before it makes room for the pixels). Measured on the game
+// (peak RSS, textures decoded while the window opens): 121 to 124 MiB
 // untouched, 213 MiB with a 4096 x 4096 baseline image, 271 MiB with the
-// same as a progressive CMYK file; so beside a decode the rest of the game
-// holds about 79 MiB, and a peak of 256 MiB leaves some 177 MiB for it. The
-// largest ordinary need at 4096 x 4096 is a progressive colour file without
-// subsampling (ImageMagick's at quality 90 and above): 64 MiB of pixels and
-// 96 MiB of coefficients, the game's peak 238 MiB. Greyscale and 4:2:0
-// colour need less; CMYK fits up to about 3830 x 3830.
+// same as a progressive CMYK file, so beside a decode the rest of the game
+// holds about 79 MiB and a peak of 256 MiB leaves some 177 MiB for it; with
+// the file of 27 MiB held through the decode as well, 266 MiB. The largest
+// ordinary need at 4096 x 4096 is a progressive colour file without
+// subsampling (ImageMagick's at quality 90 and above, PIL's and cjpeg's on
+// request): 64 MiB of pixels and 96 MiB of coefficients, the game's peak
+// 238 MiB. Greyscale and 4:2:0 colour need less; CMYK fits up to about
+// 3830 x 3830.
 constexpr std::uint64_t mostJpegDecodeBytes = 168u << 20;
 
 // The ceiling that leaves libjpeg's memory manager (its max_memory_to_use)
-// for an image of width x height pixels that imageRefusal admits.
-std::uint64_t jpegWorkingBytes(unsigned width, unsigned height);
+// beside the pixels and the file.
+std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileBytes);
 
 // The blocks the scans walk, each scan its components' blocks, added up.
 // libjpeg takes 60 to 115 ns a block in a scan that holds nothing (this

@@ -520,7 +520,7 @@ std::vector<Row> damagedFileRows()
         runs(
             "MonsterIsAJpegOfOneDcScan",
             [](FixtureTree& t) { replaceWithJpeg(textureFile(t, "monster"), oneDcScanCmyk()); },
-            skipping(monster, literal("JPEG image: decoding it takes more than 104 MiB beside its pixels"))),
+            skipping(monster, literal("JPEG image: decoding it takes more than 104 MiB of working memory"))),
         runs(
             "BackdropIsAJpegOf100NearlyEmptyScans",
             [](FixtureTree& t) { replaceWithJpeg(textureFile(t, "background"), nearlyEmptyScans()); },

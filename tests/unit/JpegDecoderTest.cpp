@@ -151,9 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3840, 3840);
                 },
-                4096, "JPEG image: decoding it takes more than 111 MiB beside its pixels"},
+                4096, "JPEG image: decoding it takes more than 111 MiB of working memory"},
+        // The file's bytes, held while the scans are read, count when they
+        // are more than the pixels.
+        Refusal{"CmykUpToTheMemoryInALargerFile",
+                [] {
+                    return paddedTo(encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824),
+                                    resource::mostImageBytes);
+                },
+                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
         Refusal{"OneDcScanOf4096SquaredCmyk", oneDcScan, 4096,
-                "JPEG image: decoding it takes more than 104 MiB beside its pixels"},
+                "JPEG image: decoding it takes more than 104 MiB of working memory"},
         // The work.
         Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); }, 4096,
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
