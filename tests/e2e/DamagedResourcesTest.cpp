@@ -204,28 +204,10 @@ void writeImage(const fs::path& file, const sf::Image& image, const std::string&
     writeFile(file, encoded(image, format));
 }
 
-// JPEGs that cost more than their pixels: flat and arithmetic-coded, each
-// takes a few hundred bytes, padded to the 64 KiB a file needs to hold
-// 4096 x 4096 pixels.
 void replaceWithJpeg(const fs::path& file, const std::vector<unsigned char>& jpeg)
 {
     fs::remove_all(file);
     writeBytes(file, jpeg);
-}
-
-// A progressive CMYK file that stops after its DC scan: libjpeg would set
-// aside 128 MiB of coefficients for the scans to come.
-std::vector<unsigned char> oneDcScanCmyk()
-{
-    const JpegKind cmyk{"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true, true};
-    return paddedTo(keepingScans(encodeJpeg(cmyk, 4096, 4096), 1), 64 << 10);
-}
-
-// 100 scans that hold next to nothing, each walking every block of a
-// component.
-std::vector<unsigned char> nearlyEmptyScans()
-{
-    return paddedTo(encodeJpeg({"scans", Colour::YCbCr, 1, 1, false, 0, 100, true, true}, 4096, 4096), 64 << 10);
 }
 
 sf::Image bagImage()
@@ -519,11 +501,16 @@ std::vector<Row> damagedFileRows()
             skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7313 x 1875 pixels at 30 px \\(at most 111\\)")),
         runs(
             "MonsterIsAJpegOfOneDcScan",
-            [](FixtureTree& t) { replaceWithJpeg(textureFile(t, "monster"), oneDcScanCmyk()); },
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "monster"), paddedTo(oneDcScanCmyk(4096), jpegBytesFor4096Squared));
+            },
             skipping(monster, literal("JPEG image: decoding it takes more than 104 MiB of working memory"))),
         runs(
             "BackdropIsAJpegOf100NearlyEmptyScans",
-            [](FixtureTree& t) { replaceWithJpeg(textureFile(t, "background"), nearlyEmptyScans()); },
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "background"),
+                                paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared));
+            },
             skipping("res/textures/background.png", "JPEG image: its scans walk more than \\d+ blocks")),
         // The most memory an ordinary progressive file may take, for a bag
         // not drawn at start.

@@ -138,6 +138,16 @@ std::vector<unsigned char> keepingScans(const std::vector<unsigned char>& jpeg, 
     throw std::invalid_argument("the file has no more than " + std::to_string(scans) + " scans");
 }
 
+std::vector<unsigned char> oneDcScanCmyk(unsigned side)
+{
+    return keepingScans(encodeJpeg({"oneDcScan", Colour::Cmyk, 1, 1, true, 0, 0, true, true}, side, side), 1);
+}
+
+std::vector<unsigned char> nearlyEmptyScans(unsigned side, int scans)
+{
+    return encodeJpeg({"nearlyEmptyScans", Colour::YCbCr, 1, 1, false, 0, scans, true, true}, side, side);
+}
+
 std::vector<unsigned char> paddedTo(const std::vector<unsigned char>& jpeg, std::size_t size)
 {
     std::vector<unsigned char> comments;

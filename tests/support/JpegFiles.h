@@ -37,3 +37,17 @@ std::vector<unsigned char> keepingScans(const std::vector<unsigned char>& jpeg, 
 
 // The file made `size` bytes long by comments after its start marker.
 std::vector<unsigned char> paddedTo(const std::vector<unsigned char>& jpeg, std::size_t size);
+
+// Files that cost more than their pixels. Flat and arithmetic-coded, each
+// takes a few hundred bytes before any padding; a file needs 64 KiB to hold
+// 4096 x 4096 pixels.
+constexpr std::size_t jpegBytesFor4096Squared = 64 << 10;
+
+// A progressive CMYK file whose encoder stopped after the DC scan: libjpeg
+// sets aside the coefficients of the scans to come all the same.
+std::vector<unsigned char> oneDcScanCmyk(unsigned side);
+
+// Colour without subsampling in `scans` scans that hold next to nothing:
+// the DC scan walks the blocks of all three components, each AC scan
+// those of one.
+std::vector<unsigned char> nearlyEmptyScans(unsigned side, int scans);

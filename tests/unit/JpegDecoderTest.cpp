@@ -90,26 +90,6 @@ std::vector<unsigned char> claimingFourKSquared()
     return bytes;
 }
 
-// The most a file of 64 KiB may decode to is 4096 x 4096 pixels; flat and
-// arithmetic-coded, these take a few hundred bytes before their padding.
-constexpr std::size_t smallFile = 64 << 10;
-const JpegKind flatCmyk{"flatCmyk", Colour::Cmyk, 1, 1, true, 0, 0, true, true};
-
-// A progressive CMYK file whose encoder stopped after the DC scan: libjpeg
-// sets aside the coefficients of the scans to come all the same.
-std::vector<unsigned char> oneDcScan()
-{
-    return paddedTo(keepingScans(encodeJpeg(flatCmyk, 4096, 4096), 1), smallFile);
-}
-
-// Colour without subsampling in `scans` scans that hold next to nothing:
-// the DC scan walks the blocks of all three components, each AC scan
-// those of one.
-std::vector<unsigned char> nearlyEmptyScans(unsigned side, int scans)
-{
-    return encodeJpeg({"flatScans", Colour::YCbCr, 1, 1, false, 0, scans, true, true}, side, side);
-}
-
 // 2048 x 2048 has 65,536 blocks a component: the DC scan walks three times
 // as many, each of the others as many.
 constexpr unsigned workEdgeSide = 2048;
@@ -160,12 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     resource::mostImageBytes);
                 },
                 4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
-        Refusal{"OneDcScanOf4096SquaredCmyk", oneDcScan, 4096,
-                "JPEG image: decoding it takes more than 104 MiB of working memory"},
+        Refusal{"OneDcScanOf4096SquaredCmyk", [] { return paddedTo(oneDcScanCmyk(4096), jpegBytesFor4096Squared); },
+                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
         // The work.
         Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); }, 4096,
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
-        Refusal{"HundredNearlyEmptyScansIn64KiB", [] { return paddedTo(nearlyEmptyScans(4096, 100), smallFile); }, 4096,
+        Refusal{"HundredNearlyEmptyScansIn64KiB",
+                [] { return paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared); }, 4096,
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
