@@ -69,15 +69,16 @@ constexpr std::uint64_t mostJpegDecodeBytes = 168u << 20;
 std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileBytes);
 
 // The blocks the scans walk, each scan its components' blocks, added up.
-// libjpeg takes 60 to 115 ns a block in a scan that holds nothing (this
-// machine, busy): arithmetic-coded refinement scans cost most, and a file
-// of 64 KiB holds 100 of them for a 4096 x 4096 image, 25 Mi blocks, 3.2 s.
-// This many cost at most 0.65 s, leaving room for the 0.25 s of turning a
-// 4096 x 4096 image's coefficients into pixels. The common encoders'
-// progression (libjpeg's jpeg_simple_progression, written by cjpeg,
-// jpegtran, ImageMagick and PIL) walks each block at most 6 times: 5.25 Mi
-// for the largest CMYK file the memory above admits, 4.5 Mi for 4096 x
-// 4096 colour stored as RGB, 3.5 Mi as YCbCr.
+// libjpeg takes 40 to 115 ns a block in a scan that holds next to nothing
+// (this machine, its 8 cores shared and busy): arithmetic-coded refinement
+// scans cost most, and a file of 64 KiB holds 100 of them for a 4096 x 4096
+// image, 25 Mi blocks, 2.9 to 3.2 s. This many take 0.2 to 0.4 s; with the
+// 0.2 s of turning a 4096 x 4096 image's coefficients into pixels, a file
+// at the edge decodes in 0.35 to 0.55 s. The common encoders' progression
+// (libjpeg's jpeg_simple_progression, written by cjpeg, jpegtran,
+// ImageMagick and PIL) walks each block at most 6 times: 5.25 Mi for the
+// largest CMYK file the memory above admits, 4.5 Mi for 4096 x 4096 colour
+// stored as RGB, 3.5 Mi as YCbCr.
 constexpr std::uint64_t mostJpegScanBlocks = 5632u << 10;
 
 // The work read so far: scans and the blocks they walk together.
