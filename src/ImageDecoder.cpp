@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace resource {
 
@@ -70,12 +71,12 @@ std::string otherFormat(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-DecodedImage decodeImage(const std::vector<unsigned char>& bytes, unsigned largestTexture)
+DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture)
 {
     if (isPng(bytes))
         return decodePng(bytes, largestTexture);
     if (isJpeg(bytes))
-        return decodeJpeg(bytes, largestTexture);
+        return decodeJpeg(std::move(bytes), largestTexture);
     DecodedImage image;
     image.refusal = otherFormat(bytes) + "; " + formatsRead;
     return image;

@@ -12,7 +12,8 @@ namespace resource {
 // A texture file's image as 8-bit RGBA, from the decoder its first bytes
 // call for, whatever its name says. Any other file is refused with a line
 // naming its format where its signature tells it, and the formats the
-// game reads.
-DecodedImage decodeImage(const std::vector<unsigned char>& bytes, unsigned largestTexture);
+// game reads. The bytes are the decoder's to free once it is done with
+// them.
+DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture);
 
 } // namespace resource

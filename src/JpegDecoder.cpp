@@ -6,8 +6,11 @@
 #include "ResourceLimits.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace resource {
@@ -31,7 +34,13 @@ Failure& failureOf(j_common_ptr info)
 [[noreturn]] void fail(j_common_ptr info)
 {
     Failure& failure = failureOf(info);
-    (*info->err->format_message)(info, failure.reason);
+    // The library has no backing store: its words for a coefficient array
+    // past max_memory_to_use are "Backing store not supported".
+    if (info->err->msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(failure.reason, sizeof failure.reason, "decoding it takes more than %ld MiB of working memory",
+                      info->mem->max_memory_to_use >> 20);
+    else
+        (*info->err->format_message)(info, failure.reason);
     std::longjmp(failure.jump, 1);
 }
 
@@ -44,15 +53,35 @@ void warn(j_common_ptr info, int level)
         fail(info);
 }
 
-// Called before each step of reading, so also at each new scan.
-void countScans(j_common_ptr info)
+// What the scans read so far have cost. The progress manager comes first:
+// the library hands the monitor a pointer to it.
+struct Work {
+    jpeg_progress_mgr progress;
+    int scans;
+    std::uint64_t scanBlocks;
+};
+
+// Called before each step of reading, so also at the start of each scan,
+// once its header has named the scan's components.
+void countWork(j_common_ptr common)
 {
-    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
-    if (scans <= mostJpegScans)
+    const auto info = reinterpret_cast<j_decompress_ptr>(common);
+    Work& work = *reinterpret_cast<Work*>(info->progress);
+    if (info->input_scan_number == work.scans)
         return;
-    Failure& failure = failureOf(info);
-    std::snprintf(failure.reason, sizeof failure.reason, "more than %d scans", mostJpegScans);
-    std::longjmp(failure.jump, 1);
+    work.scans = info->input_scan_number;
+    for (int c = 0; c < info->comps_in_scan; ++c) {
+        const jpeg_component_info& component = *info->cur_comp_info[c];
+        work.scanBlocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+    }
+    {
+        // Gone before the jump, which would skip its destructor.
+        const std::string reason = jpegWorkRefusal(work.scans, work.scanBlocks);
+        if (reason.empty())
+            return;
+        std::snprintf(failureOf(common).reason, sizeof failureOf(common).reason, "%s", reason.c_str());
+    }
+    std::longjmp(failureOf(common).jump, 1);
 }
 
 // SFML's decoder took Adobe's CMYK, stored inverted, as each colour times
@@ -75,30 +104,42 @@ void cmykToRgba(std::vector<std::uint8_t>& pixels)
 
 // setjmp must not share a scope with an object that needs destruction, so
 // these two hold none; each returns false where the library jumped back.
-bool readHeader(jpeg_decompress_struct& info, Failure& failure, jpeg_progress_mgr& progress,
-                const std::vector<unsigned char>& bytes)
+bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, const std::vector<unsigned char>& bytes)
 {
     if (setjmp(failure.jump))
         return false;
     // Creating clears every field but the error manager.
     jpeg_create_decompress(&info);
-    info.progress = &progress;
+    info.progress = &work.progress;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     return true;
 }
 
-bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::uint8_t* pixels)
+// A progressive or multi-scan file is read whole, every scan, before the
+// first row: its bytes go once it is in, and only then are the pixels made
+// room for, so that the file and the pixels are never held together beside
+// the coefficients, and a file refused on the way costs no pixels.
+bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsigned char>& bytes,
+                std::vector<std::uint8_t>& pixels)
 {
     if (setjmp(failure.jump))
         return false;
+    // With no backing store, a coefficient array that would take the
+    // library past its ceiling fails before it is allocated.
+    info.mem->max_memory_to_use = static_cast<long>(
+        jpegWorkingBytes(std::uint64_t{info.image_width} * info.image_height * imageBytesPerPixel, bytes.size()));
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    // A progressive file is read whole, every scan, before the first row.
     jpeg_start_decompress(&info);
+    if (jpeg_input_complete(&info)) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+    }
     const std::size_t stride = std::size_t{info.output_width} * imageBytesPerPixel;
+    pixels.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + info.output_scanline * stride;
+        JSAMPROW row = pixels.data() + info.output_scanline * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
     return true;
@@ -111,7 +152,7 @@ public:
         info.err = jpeg_std_error(&failure.manager);
         failure.manager.error_exit = fail;
         failure.manager.emit_message = warn;
-        progress.progress_monitor = countScans;
+        work.progress.progress_monitor = countWork;
     }
     ~Decompress() { jpeg_destroy_decompress(&info); }
     Decompress(const Decompress&) = delete;
@@ -119,7 +160,7 @@ public:
 
     jpeg_decompress_struct info{};
     Failure failure{};
-    jpeg_progress_mgr progress{};
+    Work work{};
 };
 
 DecodedImage refused(const char* reason)
@@ -136,10 +177,10 @@ bool isJpeg(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned largestTexture)
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture)
 {
     Decompress decompress;
-    if (!readHeader(decompress.info, decompress.failure, decompress.progress, bytes))
+    if (!readHeader(decompress.info, decompress.failure, decompress.work, bytes))
         return refused(decompress.failure.reason);
 
     DecodedImage image;
@@ -148,8 +189,7 @@ DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned larges
     image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
     if (!image.refusal.empty())
         return image;
-    image.pixels.resize(std::size_t{width} * height * imageBytesPerPixel);
-    if (!readPixels(decompress.info, decompress.failure, image.pixels.data()))
+    if (!readPixels(decompress.info, decompress.failure, bytes, image.pixels))
         return refused(decompress.failure.reason);
     if (decompress.info.out_color_space == JCS_CMYK)
         cmykToRgba(image.pixels);

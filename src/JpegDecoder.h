@@ -16,7 +16,8 @@ bool isJpeg(const std::vector<unsigned char>& bytes);
 
 // Baseline, progressive, grey, colour at any subsampling and CMYK as 8-bit
 // RGBA. Any warning of the library's is taken as a refusal: it warns only
-// where the data is damaged and it would patch the picture up.
-DecodedImage decodeJpeg(const std::vector<unsigned char>& bytes, unsigned largestTexture);
+// where the data is damaged and it would patch the picture up. The bytes
+// are freed as soon as every scan is read, before the pixels are made.
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture);
 
 } // namespace resource

@@ -3,6 +3,8 @@
 
 #include "ResourceLimits.h"
 
+#include <algorithm>
+
 namespace resource {
 
 bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
@@ -28,6 +30,22 @@ std::string imageRefusal(unsigned width, unsigned height, unsigned largestTextur
         return size + " is more than the game decodes (" + std::to_string(mostImageBytes >> 20) + " MiB of pixels)";
     if (decodesBeyondFile(bytes, fileSize))
         return size + " cannot be held in a file of " + std::to_string(fileSize) + " bytes";
+    return "";
+}
+
+std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileBytes)
+{
+    const std::uint64_t held = std::max<std::uint64_t>(pixelBytes, fileBytes);
+    // Nothing, to libjpeg, is no ceiling at all.
+    return held < mostJpegDecodeBytes ? mostJpegDecodeBytes - held : 1;
+}
+
+std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks)
+{
+    if (scans > mostJpegScans)
+        return "more than " + std::to_string(mostJpegScans) + " scans";
+    if (scanBlocks > mostJpegScanBlocks)
+        return "its scans walk more than " + std::to_string(mostJpegScanBlocks) + " blocks";
     return "";
 }
 

@@ -50,9 +50,50 @@ constexpr std::uint64_t mostImageBytes = 64u << 20;
 // can hold.
 std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize);
 
-// A progressive JPEG is decoded once per scan: a real encoder writes ten
-// or so, a file built to be slow thousands.
+// JPEG. A progressive or multi-scan file is read whole before its first
+// row: libjpeg keeps every block's 64 coefficients of 2 bytes, 2 bytes a
+// pixel for each full-size component (a 4096 x 4096 CMYK file 128 MiB
+// beside its 64 MiB of pixels), and each scan walks every block of its
+// components, however little it holds.
+//
+// A real encoder writes 10 to 18 scans, a file built to be slow
+// thousands.
 constexpr int mostJpegScans = 100;
+
+// What a JPEG's decode holds at once: libjpeg's working memory beside the
+// pixels, or beside the file's bytes while its scans are read (the decoder
+// lets them go before it makes room for the pixels). Measured on the game
+// (peak RSS, textures decoded while the window opens): 121 to 124 MiB
+// untouched, 213 MiB with a 4096 x 4096 baseline image, 271 MiB with the
+// same as a progressive CMYK file, so beside a decode the rest of the game
+// holds about 79 MiB and a peak of 256 MiB leaves some 177 MiB for it; with
+// the file of 27 MiB held through the decode as well, 266 MiB. The largest
+// ordinary need at 4096 x 4096 is a progressive colour file without
+// subsampling (ImageMagick's at quality 90 and above, PIL's and cjpeg's on
+// request): 64 MiB of pixels and 96 MiB of coefficients, the game's peak
+// 238 MiB. Greyscale and 4:2:0 colour need less; CMYK fits up to about
+// 3830 x 3830.
+constexpr std::uint64_t mostJpegDecodeBytes = 168u << 20;
+
+// The ceiling that leaves libjpeg's memory manager (its max_memory_to_use)
+// beside the pixels and the file.
+std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileBytes);
+
+// The blocks the scans walk, each scan its components' blocks, added up.
+// libjpeg takes 40 to 115 ns a block in a scan that holds next to nothing
+// (this machine, its 8 cores shared and busy): arithmetic-coded refinement
+// scans cost most, and a file of 64 KiB holds 100 of them for a 4096 x 4096
+// image, 25 Mi blocks, 2.9 to 3.2 s. This many take 0.2 to 0.4 s; with the
+// 0.2 s of turning a 4096 x 4096 image's coefficients into pixels, a file
+// at the edge decodes in 0.35 to 0.55 s. The common encoders' progression
+// (libjpeg's jpeg_simple_progression, written by cjpeg, jpegtran,
+// ImageMagick and PIL) walks each block at most 6 times: 5.25 Mi for the
+// largest CMYK file the memory above admits, 4.5 Mi for 4096 x 4096 colour
+// stored as RGB, 3.5 Mi as YCbCr.
+constexpr std::uint64_t mostJpegScanBlocks = 5632u << 10;
+
+// The work read so far: scans and the blocks they walk together.
+std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks);
 
 // Sample rates beyond the highest any recording uses: a stream sets aside
 // a second of samples at the rate it plays.

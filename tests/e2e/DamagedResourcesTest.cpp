@@ -8,6 +8,7 @@
 // either way every fault it meets gets one line of its own on stderr, and
 // there is never a signal or a hang.
 
+#include "JpegFiles.h"
 #include "Level.h"
 #include "ProcessUsage.h"
 #include "TestFiles.h"
@@ -214,6 +215,12 @@ std::string truncatedPng()
 void writeImage(const fs::path& file, const sf::Image& image, const std::string& format = ".png")
 {
     writeFile(file, encoded(image, format));
+}
+
+void replaceWithJpeg(const fs::path& file, const std::vector<unsigned char>& jpeg)
+{
+    fs::remove_all(file);
+    writeBytes(file, jpeg);
 }
 
 sf::Image bagImage()
@@ -505,6 +512,26 @@ std::vector<Row> damagedFileRows()
             "FontWhoseGlyphsAre250EmWide",
             [](FixtureTree& t) { replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf"); },
             skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7313 x 1875 pixels at 30 px \\(at most 111\\)")),
+        runs(
+            "MonsterIsAJpegOfOneDcScan",
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "monster"), paddedTo(oneDcScanCmyk(4096), jpegBytesFor4096Squared));
+            },
+            skipping(monster, literal("JPEG image: decoding it takes more than 104 MiB of working memory"))),
+        runs(
+            "BackdropIsAJpegOf100NearlyEmptyScans",
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "background"),
+                                paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared));
+            },
+            skipping("res/textures/background.png", "JPEG image: its scans walk more than \\d+ blocks")),
+        // The most memory an ordinary progressive file may take, for a bag
+        // not drawn at start.
+        runs(
+            "BagIsTheLargestOrdinaryProgressiveJpeg",
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "bag_5"), encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096));
+            }),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),

@@ -6,7 +6,9 @@
 // decoders differ by; damaged, oversized and many-scan ones give their
 // reasons.
 #include "JpegDecoder.h"
+#include "JpegFiles.h"
 #include "PixelDifference.h"
+#include "ResourceLimits.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -14,119 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <iostream>
-
-#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-enum class Colour { Grey, YCbCr, Cmyk, Ycck };
-
-struct JpegKind {
-    const char* name;
-    Colour colour = Colour::YCbCr;
-    // The brightness's sampling against the colour's, 2 x 2 for 4:2:0.
-    int horizontal = 1;
-    int vertical = 1;
-    bool progressive = false;
-    int restartRows = 0;
-    // A progressive scan script of this many scans where non-zero.
-    int scans = 0;
-};
-
-// A gradient with sharp-edged squares across it: smooth areas and edges.
-unsigned char sampleAt(unsigned x, unsigned y, int channel)
-{
-    const bool square = (x / 8 + y / 8) % 2 == 0;
-    switch (channel) {
-    case 0:
-        return static_cast<unsigned char>(x * 4);
-    case 1:
-        return static_cast<unsigned char>(y * 5);
-    case 2:
-        return square ? 220 : 30;
-    default:
-        return static_cast<unsigned char>(128 + x - y);
-    }
-}
-
-// One DC scan, then the AC coefficients of each of three components in
-// bands, single coefficients first, so that the scans add up to count
-// (from 4 to 190).
-std::vector<jpeg_scan_info> scanScript(int count)
-{
-    std::vector<jpeg_scan_info> script;
-    jpeg_scan_info dc{};
-    dc.comps_in_scan = 3;
-    dc.component_index[0] = 0;
-    dc.component_index[1] = 1;
-    dc.component_index[2] = 2;
-    script.push_back(dc);
-    int left = count - 1;
-    for (int component = 0; component < 3; ++component) {
-        const int bands = std::min(63, left - (2 - component));
-        left -= bands;
-        for (int band = 0; band < bands; ++band) {
-            jpeg_scan_info ac{};
-            ac.comps_in_scan = 1;
-            ac.component_index[0] = component;
-            ac.Ss = band + 1;
-            ac.Se = band + 1 == bands ? 63 : band + 1;
-            script.push_back(ac);
-        }
-    }
-    return script;
-}
-
-std::vector<unsigned char> encodeJpeg(const JpegKind& kind, unsigned width, unsigned height)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    const bool cmyk = kind.colour == Colour::Cmyk || kind.colour == Colour::Ycck;
-    info.input_components = kind.colour == Colour::Grey ? 1 : cmyk ? 4 : 3;
-    info.in_color_space = kind.colour == Colour::Grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (kind.colour == Colour::Ycck)
-        jpeg_set_colorspace(&info, JCS_YCCK);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = kind.horizontal;
-    info.comp_info[0].v_samp_factor = kind.vertical;
-    info.restart_in_rows = kind.restartRows;
-    if (kind.progressive)
-        jpeg_simple_progression(&info);
-    std::vector<jpeg_scan_info> script;
-    if (kind.scans != 0) {
-        script = scanScript(kind.scans);
-        info.scan_info = script.data();
-        info.num_scans = static_cast<int>(script.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(std::size_t{width} * info.input_components);
-    while (info.next_scanline < height) {
-        for (unsigned x = 0; x < width; ++x) {
-            for (int c = 0; c < info.input_components; ++c)
-                row[x * info.input_components + c] = sampleAt(x, info.next_scanline, c);
-        }
-        JSAMPROW rows = row.data();
-        jpeg_write_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<unsigned char> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
-}
 
 class EveryJpegKind : public ::testing::TestWithParam<JpegKind> {};
 
@@ -163,9 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryJpegKind,
                                            JpegKind{"cmyk", Colour::Cmyk}, JpegKind{"ycck", Colour::Ycck}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Fixtures are made when their test runs: the large ones take a second.
+using Fixture = std::function<std::vector<unsigned char>()>;
+
 struct Refusal {
     const char* name;
-    std::vector<unsigned char> bytes;
+    Fixture bytes;
     unsigned largestTexture;
     std::string reason;
 };
@@ -192,37 +90,107 @@ std::vector<unsigned char> claimingFourKSquared()
     return bytes;
 }
 
+// 2048 x 2048 has 65,536 blocks a component: the DC scan walks three times
+// as many, each of the others as many.
+constexpr unsigned workEdgeSide = 2048;
+constexpr int scansAtTheWorkEdge = static_cast<int>(resource::mostJpegScanBlocks / 65536) - 2;
+static_assert(resource::mostJpegScanBlocks % 65536 == 0, "the edge falls between two scans");
+
 class RefusedJpeg : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedJpeg, WithItsReasonAndNoPixels)
 {
-    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes, GetParam().largestTexture);
+    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes(), GetParam().largestTexture);
     EXPECT_EQ(decoded.refusal, GetParam().reason);
     EXPECT_TRUE(decoded.pixels.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedJpeg,
-    ::testing::Values(Refusal{"WiderThanTheLargestTexture", encodeJpeg({"plain"}, 65, 1), 64,
-                              "image of 65 x 1 pixels is larger than the largest texture (64)"},
-                      Refusal{"TooDenseForItsFile", claimingFourKSquared(), 16384,
-                              "image of 4096 x 4096 pixels cannot be held in a file of " +
-                                  std::to_string(claimingFourKSquared().size()) + " bytes"},
-                      Refusal{"CutShort", cutInHalf(encodeJpeg({"plain"}, 64, 64)), 4096,
-                              "JPEG image: Premature end of JPEG file"},
-                      Refusal{"ProgressiveCutShort", cutInHalf(encodeJpeg({"p", Colour::YCbCr, 2, 2, true}, 64, 64)),
-                              4096, "JPEG image: Premature end of JPEG file"},
-                      Refusal{"MoreScansThanTheLimit", encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 101}, 16, 16),
-                              4096, "JPEG image: more than 100 scans"}),
+    ::testing::Values(
+        Refusal{"WiderThanTheLargestTexture", [] { return encodeJpeg({"plain"}, 65, 1); }, 64,
+                "image of 65 x 1 pixels is larger than the largest texture (64)"},
+        Refusal{"TooDenseForItsFile", claimingFourKSquared, 16384,
+                "image of 4096 x 4096 pixels cannot be held in a file of " +
+                    std::to_string(claimingFourKSquared().size()) + " bytes"},
+        Refusal{"CutShort", [] { return cutInHalf(encodeJpeg({"plain"}, 64, 64)); }, 4096,
+                "JPEG image: Premature end of JPEG file"},
+        Refusal{"ProgressiveCutShort",
+                [] {
+                    return cutInHalf(encodeJpeg({"p", Colour::YCbCr, 2, 2, true}, 64, 64));
+                },
+                4096, "JPEG image: Premature end of JPEG file"},
+        Refusal{"MoreScansThanTheLimit",
+                [] {
+                    return encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 101}, 16, 16);
+                },
+                4096, "JPEG image: more than 100 scans"},
+        // The memory: CMYK of 3840 x 3840 needs 112.5 MiB of coefficients,
+        // a block's row and column more than 3824 x 3824 below.
+        Refusal{"CmykBeyondTheMemory",
+                [] {
+                    return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3840, 3840);
+                },
+                4096, "JPEG image: decoding it takes more than 111 MiB of working memory"},
+        // The file's bytes, held while the scans are read, count when they
+        // are more than the pixels.
+        Refusal{"CmykUpToTheMemoryInALargerFile",
+                [] {
+                    return paddedTo(encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824),
+                                    resource::mostImageBytes);
+                },
+                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
+        Refusal{"OneDcScanOf4096SquaredCmyk", [] { return paddedTo(oneDcScanCmyk(4096), jpegBytesFor4096Squared); },
+                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
+        // The work.
+        Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); }, 4096,
+                "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
+        Refusal{"HundredNearlyEmptyScansIn64KiB",
+                [] { return paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared); }, 4096,
+                "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JpegDecoder, TakesAsManyScansAsTheLimit)
+struct Admitted {
+    const char* name;
+    Fixture bytes;
+    unsigned side;
+};
+
+class AdmittedJpeg : public ::testing::TestWithParam<Admitted> {};
+
+TEST_P(AdmittedJpeg, Decodes)
 {
-    const resource::DecodedImage decoded =
-        resource::decodeJpeg(encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 100}, 16, 16), 4096);
+    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes(), 4096);
     EXPECT_EQ(decoded.refusal, "");
-    EXPECT_EQ(decoded.pixels.size(), 16u * 16 * 4);
+    EXPECT_EQ(decoded.pixels.size(), std::size_t{GetParam().side} * GetParam().side * 4);
 }
+
+// Each at its edge, and the largest of the ordinary progressive files.
+INSTANTIATE_TEST_SUITE_P(
+    Files, AdmittedJpeg,
+    ::testing::Values(Admitted{"AsManyScansAsTheLimit",
+                               [] {
+                                   return encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 100}, 16, 16);
+                               },
+                               16},
+                      Admitted{"ScansUpToTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge); },
+                               workEdgeSide},
+                      Admitted{"CmykUpToTheMemory",
+                               [] {
+                                   return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824);
+                               },
+                               3824},
+                      Admitted{"Progressive4096SquaredColourWithoutSubsampling",
+                               [] {
+                                   return encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096);
+                               },
+                               4096},
+                      Admitted{"Progressive4096SquaredGrey",
+                               [] {
+                                   return encodeJpeg({"grey", Colour::Grey, 1, 1, true}, 4096, 4096);
+                               },
+                               4096}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stray bytes between segments: the library would skip them with a
 // warning, and the store takes every warning as damage.

@@ -60,6 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
              "image of 4096 x 4096 pixels cannot be held in a file of 65535 bytes"},
         Edge{"ImageARowBeyondTheMostDecoded", [] { return imageRefusal(4096, 4097, 16384, 1u << 30); },
              "image of 4096 x 4097 pixels is more than the game decodes (64 MiB of pixels)"},
+        // JPEG scans and the memory beside the pixels.
+        Edge{"AsManyJpegScansAsTheLimit", [] { return jpegWorkRefusal(mostJpegScans, 0); }, ""},
+        Edge{"OneJpegScanMore", [] { return jpegWorkRefusal(mostJpegScans + 1, 0); }, "more than 100 scans"},
+        Edge{"JpegScansWalkingTheMostBlocks", [] { return jpegWorkRefusal(mostJpegScans, mostJpegScanBlocks); }, ""},
+        Edge{"JpegScansWalkingABlockMore", [] { return jpegWorkRefusal(1, mostJpegScanBlocks + 1); },
+             "its scans walk more than 5767168 blocks"},
+        Edge{"JpegMemoryBesideTheLargestImage",
+             [] { return std::to_string(jpegWorkingBytes(mostImageBytes, 1) >> 20); }, "104"},
+        Edge{"JpegMemoryBesideALargerFile",
+             [] { return std::to_string(jpegWorkingBytes(mostImageBytes, mostImageBytes + 1) >> 20); }, "103"},
+        Edge{"JpegMemoryBesideAFileOfAllOfIt", [] { return std::to_string(jpegWorkingBytes(4, mostJpegDecodeBytes)); },
+             "1"},
         // Sound layouts.
         Edge{"OneChannelAtOneHertz", [] { return soundFormatRefusal(1, 1); }, ""},
         Edge{"MostChannelsAtTheHighestRate", [] { return soundFormatRefusal(mostChannels, highestSampleRate); }, ""},
