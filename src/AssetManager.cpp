@@ -135,12 +135,12 @@ DecodedTexture decode(const fs::path& file, unsigned largest)
     DecodedTexture texture;
     if (!resource::notRegularFile(file).empty())
         return texture;
-    const resource::FileBytes read = resource::readFileBytes(file);
+    resource::FileBytes read = resource::readFileBytes(file);
     if (!read.error.empty()) {
         texture.refusal = read.error;
         return texture;
     }
-    const resource::DecodedImage decoded = resource::decodeImage(read.bytes, largest);
+    const resource::DecodedImage decoded = resource::decodeImage(std::move(read.bytes), largest);
     if (!decoded.refusal.empty()) {
         texture.refusal = decoded.refusal;
         return texture;
