@@ -9,9 +9,14 @@
 //
 //   korvandi_startup [--rounds N] [--res DIR] [--game PATH] [--reference PATH]
 
+#include "ChildProcess.h"
 #include "CommandLine.h"
-#include "Harness.h"
+#include "GameSession.h"
+#include "GameWindow.h"
 #include "PaceReport.h"
+#include "TempDir.h"
+#include "Waiting.h"
+#include "XServer.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -97,7 +102,7 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse(argc, argv);
-        e2e::TempDir dir;
+        TempDir dir;
         fs::create_directory_symlink(fs::absolute(options.res), dir.path() / "res");
         e2e::XServer server(dir.path(), "1280x1024x24");
         XSelectInput(server.display(), server.root(), SubstructureNotifyMask);

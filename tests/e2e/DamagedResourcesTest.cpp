@@ -7,8 +7,15 @@
 // Escape ends it with 0; either way every fault it meets gets one line of its
 // own on stderr, and there is never a signal or a hang.
 
+#include "ChildProcess.h"
+#include "FixtureTree.h"
+#include "GameSession.h"
 #include "Level.h"
+#include "Screenshot.h"
+#include "TempDir.h"
 #include "TestFiles.h"
+#include "Waiting.h"
+#include "WavFiles.h"
 
 #include <sys/stat.h>
 
