@@ -93,24 +93,31 @@ int Screenshot::count(Rgb colour, Box within) const
     return n;
 }
 
-std::optional<int> Screenshot::firstInRow(Rgb colour, int y, int from, int to) const
+namespace {
+
+// The first of from, from ± 1, ... up to (not including) `to` for which
+// `matches` holds; nullopt when none.
+template <typename Match>
+std::optional<int> firstBetween(int from, int to, Match matches)
 {
     const int step = to >= from ? 1 : -1;
-    for (int x = from; x != to; x += step) {
-        if (contains(x, y) && at(x, y) == colour)
-            return x;
+    for (int i = from; i != to; i += step) {
+        if (matches(i))
+            return i;
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<int> Screenshot::firstInRow(Rgb colour, int y, int from, int to) const
+{
+    return firstBetween(from, to, [&](int x) { return contains(x, y) && at(x, y) == colour; });
+}
+
 std::optional<int> Screenshot::firstInColumn(Rgb colour, int x, int from, int to) const
 {
-    const int step = to >= from ? 1 : -1;
-    for (int y = from; y != to; y += step) {
-        if (contains(x, y) && at(x, y) == colour)
-            return y;
-    }
-    return std::nullopt;
+    return firstBetween(from, to, [&](int y) { return contains(x, y) && at(x, y) == colour; });
 }
 
 bool Screenshot::sameAs(const Screenshot& other, Box within) const
