@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "Harness.h"
+#include "Screenshot.h"
 
 #include <SFML/Graphics/Image.hpp>
 

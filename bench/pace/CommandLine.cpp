@@ -32,6 +32,8 @@ void parseOptions(int argc, char** argv, const OptionTargets& targets)
             *path->second = value;
         else if (const auto number = targets.wholeNumbers.find(option); number != targets.wholeNumbers.end())
             *number->second = wholeNumber(option, value);
+        else if (const auto list = targets.repeated.find(option); list != targets.repeated.end())
+            list->second->push_back(value);
         else
             throw UsageError("unknown option " + option);
     }

@@ -7,9 +7,10 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-// The benchmarks' options, each "--name value": a path, or a whole number
-// above 0.
+// The benchmarks' options, each "--name value": a path, a whole number
+// above 0, or a text that may be given again and again.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -17,6 +18,7 @@ struct UsageError : std::runtime_error {
 struct OptionTargets {
     std::map<std::string, std::filesystem::path*> paths;
     std::map<std::string, int*> wholeNumbers;
+    std::map<std::string, std::vector<std::string>*> repeated = {};
 };
 
 // Sets the target of each option given; an option not listed, one without

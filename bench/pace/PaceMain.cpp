@@ -10,6 +10,7 @@
 
 #include "BackdropMatcher.h"
 #include "CommandLine.h"
+#include "GameSession.h"
 #include "PaceReport.h"
 #include "PaceRun.h"
 

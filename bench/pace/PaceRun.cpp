@@ -4,10 +4,15 @@
 #include "PaceRun.h"
 
 #include "FrameCounter.h"
-#include "Harness.h"
+#include "GameSession.h"
+#include "GameWindow.h"
+#include "Keyboard.h"
 #include "ProcessUsage.h"
+#include "Screenshot.h"
 #include "ScrollTrack.h"
 #include "SharedCounter.h"
+#include "TempDir.h"
+#include "Waiting.h"
 
 #include <memory>
 #include <optional>
@@ -220,7 +225,7 @@ private:
     const Program& program;
     const PaceSettings& settings;
     const BackdropMatcher& matcher;
-    e2e::TempDir dir;
+    TempDir dir;
     SharedCounter frames;
     std::unique_ptr<e2e::GameSession> session;
     e2e::GameWindow* window = nullptr;

@@ -3,7 +3,8 @@
 
 // The yardstick for the game's start: every file of the same res tree loaded
 // with SFML's own calls, the track opened and played with sf::Music, then
-// the game's window opened and shown until it is closed. No game code.
+// the game's window opened, with the backdrop drawn in it every frame until
+// it is closed. No game code.
 
 #include "Desktop.h"
 
@@ -11,6 +12,7 @@
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Window/Event.hpp>
 
@@ -52,6 +54,7 @@ int main()
     sf::RenderWindow window(sf::VideoMode(800, 800, 32), "Korvandi", sf::Style::Default);
     centre(window);
     window.setVerticalSyncEnabled(true);
+    const sf::Sprite backdrop(textures["background"]);
     while (window.isOpen()) {
         sf::Event event;
         while (window.pollEvent(event)) {
@@ -59,6 +62,7 @@ int main()
                 window.close();
         }
         window.clear(sf::Color::Black);
+        window.draw(backdrop);
         window.display();
     }
     return 0;

@@ -8,10 +8,17 @@
 // either way every fault it meets gets one line of its own on stderr, and
 // there is never a signal or a hang.
 
+#include "ChildProcess.h"
+#include "FixtureTree.h"
+#include "GameSession.h"
 #include "JpegFiles.h"
 #include "Level.h"
 #include "ProcessUsage.h"
+#include "Screenshot.h"
+#include "TempDir.h"
 #include "TestFiles.h"
+#include "Waiting.h"
+#include "WavFiles.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,12 @@
 
 // The finish post stands at world x 2000 and scrolls with the level.
 
+#include "GameSession.h"
+#include "Keyboard.h"
 #include "Level.h"
+#include "Lockstep.h"
+#include "Screenshot.h"
+#include "Waiting.h"
 
 #include <sstream>
 
@@ -41,19 +46,20 @@ TEST_F(FinishTest, WalkingToWorldX2000BringsThePostsLeftEdgeToScreenX0)
 
     // Step by step onto world x 2000: Right (or Left after an overshoot)
     // held for one window of a step's length, as a player edging forward,
-    // which the game sees in a step or two, now and then none.
-    std::optional<int> x = worldX(waitForStill());
+    // which the game sees in a step or two, now and then none. Each time
+    // the hero must stand straight again before world x is read.
+    Screenshot there = waitForStop();
     const auto deadline = SteadyClock::now() + patience;
-    while (x && *x != 2000 && SteadyClock::now() < deadline) {
+    while (there.valid() && worldX(there) && *worldX(there) != 2000 && SteadyClock::now() < deadline) {
+        const bool ahead = *worldX(there) < 2000;
         {
             Lockstep pace(game(), stepLength);
-            HeldKeys edge(keys(), {*x < 2000 ? "Right" : "Left"});
+            HeldKeys edge(keys(), {ahead ? "Right" : "Left"});
             pace.next();
         }
-        x = worldX(waitForStill());
+        there = waitForStop();
     }
-    const Screenshot there = waitForStill();
-    ASSERT_TRUE(there.valid());
+    ASSERT_TRUE(there.valid()) << "the hero never stood straight again after the keys were released";
     ASSERT_EQ(worldX(there), 2000) << "could not stop at world x 2000";
     EXPECT_EQ(postRight(there), width);
     EXPECT_EQ(there.at(0, row), paint::finish);

@@ -4,7 +4,11 @@
 // The hero under the player's keys: walking scrolls the level while the
 // hero keeps its place on screen, Z jumps, X attacks.
 
+#include "GameSession.h"
+#include "Keyboard.h"
 #include "Level.h"
+#include "Lockstep.h"
+#include "Screenshot.h"
 
 #include <sstream>
 
@@ -66,15 +70,8 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
     EXPECT_GT(frames, 5);
     EXPECT_EQ(lastX % 5, 0) << "the hero walks 5 px a step";
 
-    // Released, the level stops where it is. Every walking step leaves the
-    // hero turned; the first step that reads the keys up stands it straight,
-    // and from that frame on nothing moves the level without a key. Frames
-    // that merely look still may come between two walking steps on a busy
-    // machine.
-    const auto straight = [&](const Screenshot& frame) {
-        return frame.firstInRow(paint::hero, rest + 100, 0, 800) == 50;
-    };
-    const Screenshot stopped = game().waitForFrame(straight);
+    // Released, the level stops where it is.
+    const Screenshot stopped = waitForStop();
     ASSERT_TRUE(stopped.valid()) << "the hero never stood straight again after Right was released";
     ASSERT_TRUE(worldX(stopped));
     const int reached = *worldX(stopped);
@@ -84,7 +81,7 @@ TEST_F(HeroTest, RightArrowSlidesTheSceneryLeftWhileTheHeroStaysAtX50)
     const Screenshot still = waitForStill();
     ASSERT_TRUE(still.valid());
     EXPECT_EQ(worldX(still), reached) << "the level moved on after the hero stood straight";
-    EXPECT_TRUE(straight(still));
+    EXPECT_TRUE(standsStraight(still));
 
     // Left walks back to the level's start and no further.
     lastX = reached;

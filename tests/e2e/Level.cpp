@@ -3,6 +3,12 @@
 
 #include "Level.h"
 
+#include "GameWindow.h"
+#include "Keyboard.h"
+#include "Lockstep.h"
+#include "TestFiles.h"
+
+#include <algorithm>
 #include <iostream>
 
 namespace e2e {
@@ -169,6 +175,22 @@ Screenshot LevelTest::waitForStill()
             return worldX(first) == worldX(later) && heroTop(first) == heroTop(later);
         },
         4, stepLength * 4);
+}
+
+bool LevelTest::standsStraight(const Screenshot& shot) const
+{
+    // 100 rows below the top edge, above the bag, the turn moves the left
+    // edge some 9 px off x 50.
+    return shot.firstInRow(paint::hero, layout.heroRestTop() + 100, 0, 800) == 50;
+}
+
+Screenshot LevelTest::waitForStop()
+{
+    // By the second frame from now every step that read the keys before the
+    // call has been shown.
+    if (!game().waitForFrames(2))
+        return {};
+    return game().waitForFrame([&](const Screenshot& frame) { return standsStraight(frame); });
 }
 
 LevelTest::JumpTrace LevelTest::jump(const std::function<void(const Screenshot&)>& each)

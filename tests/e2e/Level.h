@@ -8,15 +8,24 @@
 // the window. Sizes are chosen so that the interesting edges fall inside the
 // 800 x 800 window and every resting position is a whole pixel.
 
-#include "Harness.h"
+#include "FixtureTree.h"
+#include "GameSession.h"
+#include "Screenshot.h"
+#include "TempDir.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
+
+class Keyboard;
+class Lockstep;
 
 namespace paint {
 constexpr Rgb black{0, 0, 0};
@@ -125,6 +134,18 @@ protected:
     // Waits until neither the scenery nor the hero moves any more: the same
     // reading over a span of at least four frames and four steps' length.
     Screenshot waitForStill();
+
+    // Whether the hero on the ground stands upright. Every walking step
+    // leaves it turned by the walking wobble, about its top-left corner;
+    // only a step that reads no walking key stands it straight again.
+    bool standsStraight(const Screenshot& shot) const;
+    // Waits, once the walking keys are up, for the frame in which the hero
+    // stands straight again: from that frame on nothing moves the level
+    // without a key. Neither a frame that merely looks still, shown between
+    // two walking steps on a busy machine, nor one from before a step that
+    // read the keys before the call ends the wait. Invalid when the game
+    // ended or the hero never stood straight.
+    Screenshot waitForStop();
 
     // One jump as a player makes it: Z held until the hero leaves the
     // ground, then released; followed until the hero stands again, in

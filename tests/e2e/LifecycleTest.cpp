@@ -3,7 +3,13 @@
 
 // Ending the game, and window-manager events that must not end it.
 
+#include "ChildProcess.h"
+#include "GameSession.h"
+#include "GameWindow.h"
 #include "Level.h"
+#include "Screenshot.h"
+#include "Waiting.h"
+#include "XServer.h"
 
 #include <X11/Xlib.h>
 

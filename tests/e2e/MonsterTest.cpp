@@ -4,7 +4,11 @@
 // The monster waits at world x 1000, chases the bag once it is within
 // 500 px, punches it, and goes after five of the hero's hits.
 
+#include "GameSession.h"
 #include "Level.h"
+#include "Lockstep.h"
+#include "Screenshot.h"
+#include "Waiting.h"
 
 namespace e2e {
 namespace {

@@ -3,7 +3,9 @@
 
 // The level's music, recorded through OpenAL Soft's wave-file driver.
 
+#include "GameSession.h"
 #include "Sound.h"
+#include "WavFiles.h"
 
 #include <cmath>
 #include <sstream>

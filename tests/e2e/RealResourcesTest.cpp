@@ -12,7 +12,15 @@
 // KORVANDI_UPDATE_SCREENSHOT=1 also copies walking.png over the README's
 // docs/screenshot.png.
 
+#include "ChildProcess.h"
+#include "FixtureTree.h"
+#include "GameSession.h"
+#include "Keyboard.h"
 #include "Level.h"
+#include "Lockstep.h"
+#include "Screenshot.h"
+#include "TempDir.h"
+#include "Waiting.h"
 
 #include <cstdlib>
 #include <iostream>

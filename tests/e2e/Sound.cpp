@@ -3,6 +3,12 @@
 
 #include "Sound.h"
 
+#include "ChildProcess.h"
+#include "GameSession.h"
+#include "TestFiles.h"
+#include "Waiting.h"
+#include "WavFiles.h"
+
 #include <algorithm>
 #include <cmath>
 

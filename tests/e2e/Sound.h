@@ -7,7 +7,9 @@
 // driver writes the mix into a WAV file as it plays, and the recording is
 // taken apart into the bursts of tone it holds.
 
+#include "GameSession.h"
 #include "Level.h"
+#include "WavFiles.h"
 
 #include <optional>
 #include <vector>

@@ -5,8 +5,12 @@
 // and without ALSOFT_DRIVERS choosing its null driver OpenAL Soft finds
 // nothing to open.
 
+#include "ChildProcess.h"
+#include "GameSession.h"
 #include "Level.h"
 #include "TestFiles.h"
+#include "Waiting.h"
+#include "WavFiles.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,10 @@
 // The first frames of the level: window, scenery, the hero's landing spot
 // and the order in which the layers cover each other.
 
+#include "GameSession.h"
+#include "GameWindow.h"
 #include "Level.h"
+#include "Screenshot.h"
 
 namespace e2e {
 namespace {

@@ -3,7 +3,9 @@
 
 // The status text in the window's top-left corner, drawn last.
 
+#include "GameSession.h"
 #include "Level.h"
+#include "Screenshot.h"
 
 namespace e2e {
 namespace {

@@ -4,6 +4,7 @@
 #include "LevelAssets.h"
 
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include "AssetManager.h"
 
@@ -44,7 +45,7 @@ struct Tree {
         writeImage(textures / "ground_tile.png", groundSize, groundColour);
         writeImage(textures / "background.png", backgroundSize, backgroundColour);
         writeImage(textures / "finish.png", finishSize, finishColour);
-        fs::copy_file("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", fonts / "quicksand.ttf");
+        fs::copy_file(quicksandFont(), fonts / "quicksand.ttf");
     }
 };
 

@@ -5,11 +5,33 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 void writeBytes(const std::filesystem::path& file, const std::vector<unsigned char>& bytes)
 {
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::filesystem::path quicksandFont()
+{
+    return KORVANDI_TEST_QUICKSAND;
 }
 
 std::vector<std::string> linesOf(const std::string& text)

@@ -9,6 +9,14 @@
 
 // Bytes a test made, written to a file as they are.
 void writeBytes(const std::filesystem::path& file, const std::vector<unsigned char>& bytes);
+// The same for bytes in a string; makes the file's folders first, and throws
+// when the file cannot be written.
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+// Every byte of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+
+// The Quicksand font that Debian's fonts-quicksand installs.
+std::filesystem::path quicksandFont();
 
 // What a program wrote, a line an element, without the line ends.
 std::vector<std::string> linesOf(const std::string& text);

@@ -6,7 +6,11 @@
 // OpenAL32.dll must play it as the Linux build does, with the same loop
 // and the same tones.
 
+#include "GameSession.h"
+#include "Screenshot.h"
 #include "Sound.h"
+#include "Waiting.h"
+#include "WavFiles.h"
 
 #include <gtest/gtest.h>
 

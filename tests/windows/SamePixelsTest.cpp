@@ -6,7 +6,10 @@
 // frames must be the same pixel for pixel, except on the status text's
 // last line, where the play time may have ticked in one and not the other.
 
+#include "GameSession.h"
 #include "Level.h"
+#include "Screenshot.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
