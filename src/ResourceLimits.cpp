@@ -3,6 +3,8 @@
 
 #include "ResourceLimits.h"
 
+#include <algorithm>
+
 namespace resource {
 
 bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize)
@@ -47,6 +49,14 @@ std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintm
         return "";
     return "sound claims " + std::to_string(bytes) + " bytes of samples, more than a file of " +
            std::to_string(fileSize) + " bytes can hold";
+}
+
+std::string soundEffectRefusal(std::uint64_t frames, unsigned channels)
+{
+    if (frames <= mostSoundEffectBytes / 2 / std::max(channels, 1u))
+        return "";
+    return "sound is longer than a sound effect may be (" + std::to_string(mostSoundEffectBytes >> 20) +
+           " MiB of samples)";
 }
 
 std::string glyphRefusal(char character, unsigned width, unsigned height)

@@ -66,9 +66,25 @@ std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 // each such file holds up the level's first frame by this much.
 constexpr std::chrono::milliseconds longestSoundOpen{500};
 
-// A sound effect is decoded whole into 16-bit samples; frames is the
-// count its decoder reports.
+// A sound of `frames`, as its decoder reports them or as decoded, in
+// 16-bit samples, against what its file can hold.
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
+
+// A sound effect is decoded whole, and its samples are then held three
+// times at once: in the game's vector, in SFML's sound buffer, which copies
+// them, and in OpenAL's buffer, which SFML fills from its own; the game's
+// copy goes as soon as SFML has the samples, the other two stay for the
+// whole run. The game without a file of the player's peaks at about
+// 121 MiB; a file may take it to 256 MiB: three copies of 32 MiB take it to
+// about 217 MiB (measured: 64 MiB, which the compression rule above lets a
+// 64 KiB FLAC of silence decode to, peaked at 309-312 MiB), leaving the
+// rest to the decoders' own buffers. 32 MiB is three minutes of 44.1 kHz
+// stereo, far beyond any effect; decoding it takes about 0.2 s here. The
+// level's track is streamed, a second at a time, and has no such limit.
+constexpr std::uint64_t mostSoundEffectBytes = 32u << 20;
+
+// A sound effect of `frames`, claimed or decoded so far.
+std::string soundEffectRefusal(std::uint64_t frames, unsigned channels);
 
 // SFML draws a glyph into its font's page texture, a 128-pixel square at
 // first, which it doubles, up to the largest texture, until the glyph
