@@ -276,13 +276,13 @@ void putLe(Bytes& out, std::uint32_t value, int bytes)
         out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// A WAVE file whose format chunk says MPEG layer III, behind a JUNK chunk,
-// its data the same flood.
-Bytes wavOfMpegHeaders()
+// A WAVE file whose format chunk says MPEG layer III, behind a JUNK chunk
+// of `junk` bytes, its data the same flood.
+Bytes wavOfMpegHeaders(std::uint32_t junk = 2)
 {
     Bytes body = text("WAVEJUNK");
-    putLe(body, 2, 4);
-    body.insert(body.end(), {0, 0});
+    putLe(body, junk, 4);
+    body.resize(body.size() + junk);
     const Bytes format = text("fmt ");
     body.insert(body.end(), format.begin(), format.end());
     putLe(body, 30, 4);
@@ -357,7 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // libmpg123, which cannot be kept quiet through it.
                       Refused{"MpegFrameHeaders", mpegHeaders, noFrame},
                       Refused{"MatlabFile", [] { return startingWith("MATLAB 5.0"); }, "unknown format" + formatsRead},
-                      Refused{"WavOfMpegFrameHeaders", wavOfMpegHeaders,
+                      Refused{"WavOfMpegFrameHeaders", [] { return wavOfMpegHeaders(); },
+                              "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"},
+                      // Its format tag in the second 64 KiB read, its marker
+                      // in the first.
+                      Refused{"WavOfMpegFrameHeadersAcrossAReading", [] { return wavOfMpegHeaders(65520); },
                               "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
