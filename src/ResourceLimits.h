@@ -75,12 +75,13 @@ std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintm
 // them, and in OpenAL's buffer, which SFML fills from its own; the game's
 // copy goes as soon as SFML has the samples, the other two stay for the
 // whole run. The game without a file of the player's peaks at about
-// 121 MiB; a file may take it to 256 MiB: three copies of 32 MiB take it to
-// about 217 MiB (measured: 64 MiB, which the compression rule above lets a
-// 64 KiB FLAC of silence decode to, peaked at 309-312 MiB), leaving the
-// rest to the decoders' own buffers. 32 MiB is three minutes of 44.1 kHz
-// stereo, far beyond any effect; decoding it takes about 0.2 s here. The
-// level's track is streamed, a second at a time, and has no such limit.
+// 118-121 MiB, and a file may take it to 256 MiB: (256 - 121) / 3 leaves
+// 45 MiB a copy, and 32 MiB leaves the rest to the decoders' own buffers.
+// Measured on the real game: an effect of 32 MiB peaked at 211 MiB, and
+// its FLAC decoded in 0.2-0.35 s; 64 MiB, which the compression rule above
+// lets a 64 KiB FLAC of silence claim, peaked at 297-312 MiB. 32 MiB is
+// three minutes of 44.1 kHz stereo, far beyond any effect. The level's
+// track is streamed, a second at a time, and has no such limit.
 constexpr std::uint64_t mostSoundEffectBytes = 32u << 20;
 
 // A sound effect of `frames`, claimed or decoded so far.
