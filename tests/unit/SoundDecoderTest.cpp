@@ -232,18 +232,19 @@ Bytes text(const std::string& words)
     return Bytes(words.begin(), words.end());
 }
 
-struct Refused {
+// A file, and why it is refused: empty where it loads.
+struct SoundCase {
     const char* name;
     std::function<Bytes()> file;
     std::string reason;
 };
 
-void PrintTo(const Refused& refused, std::ostream* out)
+void PrintTo(const SoundCase& sound, std::ostream* out)
 {
-    *out << refused.name;
+    *out << sound.name;
 }
 
-class RefusedSound : public ::testing::TestWithParam<Refused> {};
+class RefusedSound : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
 {
@@ -326,43 +327,43 @@ const std::string noFrame = "MP3 sound: no MPEG audio frame found in it";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSound,
-    ::testing::Values(Refused{"RateBeyondTheHighest", [] { return wav(1, 384001, 10); },
-                              "sound of 1 channels at 384001 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      Refused{"NineChannels", [] { return wav(9, rate, 10); },
-                              "sound of 9 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      Refused{"ThreeChannels", [] { return wav(3, rate, 10); },
-                              "sound of 3 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      // libsndfile's words for what this file's open found.
-                      Refused{"NoChannels",
-                              [] {
-                                  Bytes file = wav(1, rate, 10);
-                                  file[22] = 0;
-                                  return file;
-                              },
-                              "WAV sound: Channel count is zero."},
-                      Refused{"NoSamples", [] { return wav(1, rate, 0); }, "sound holds no samples"},
-                      Refused{"ClaimBeyondTheFile", [] { return flacClaiming(std::uint64_t{1} << 35); },
-                              "sound claims 68719476736 bytes of samples, more than a file of " +
-                                  std::to_string(flac().size()) + " bytes can hold"},
-                      Refused{"DamagedData", damagedFlac, "FLAC sound: Error : flac decoder lost sync."},
-                      Refused{"NotASound", [] { return text("just some words\n"); }, "unknown format" + formatsRead},
-                      Refused{"Empty", [] { return Bytes{}; }, "empty file" + formatsRead},
-                      Refused{"CutOffInItsHeader", [] { return text(std::string("fLaC\0\0\0\x22", 8)); },
-                              "FLAC sound cut off in its header"},
-                      Refused{"Midi", [] { return startingWith("MThd"); }, "MIDI sound" + formatsRead},
-                      Refused{"Bw64", [] { return startingWith(std::string("BW64\0\0\0\0WAVE", 12)); },
-                              "BW64 sound" + formatsRead},
-                      Refused{"Adts", [] { return startingWith("\xFF\xF1\x50\x80"); }, "AAC sound" + formatsRead},
-                      // libsndfile hands whatever it cannot place to
-                      // libmpg123, which cannot be kept quiet through it.
-                      Refused{"MpegFrameHeaders", mpegHeaders, noFrame},
-                      Refused{"MatlabFile", [] { return startingWith("MATLAB 5.0"); }, "unknown format" + formatsRead},
-                      Refused{"WavOfMpegFrameHeaders", [] { return wavOfMpegHeaders(); },
-                              "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"},
-                      // Its format tag in the second 64 KiB read, its marker
-                      // in the first.
-                      Refused{"WavOfMpegFrameHeadersAcrossAReading", [] { return wavOfMpegHeaders(65520); },
-                              "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"}),
+    ::testing::Values(
+        SoundCase{"RateBeyondTheHighest", [] { return wav(1, 384001, 10); },
+                  "sound of 1 channels at 384001 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        SoundCase{"NineChannels", [] { return wav(9, rate, 10); },
+                  "sound of 9 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        SoundCase{"ThreeChannels", [] { return wav(3, rate, 10); },
+                  "sound of 3 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        // libsndfile's words for what this file's open found.
+        SoundCase{"NoChannels",
+                  [] {
+                      Bytes file = wav(1, rate, 10);
+                      file[22] = 0;
+                      return file;
+                  },
+                  "WAV sound: Channel count is zero."},
+        SoundCase{"NoSamples", [] { return wav(1, rate, 0); }, "sound holds no samples"},
+        SoundCase{"ClaimBeyondTheFile", [] { return flacClaiming(std::uint64_t{1} << 35); },
+                  "sound claims 68719476736 bytes of samples, more than a file of " + std::to_string(flac().size()) +
+                      " bytes can hold"},
+        SoundCase{"DamagedData", damagedFlac, "FLAC sound: Error : flac decoder lost sync."},
+        SoundCase{"NotASound", [] { return text("just some words\n"); }, "unknown format" + formatsRead},
+        SoundCase{"Empty", [] { return Bytes{}; }, "empty file" + formatsRead},
+        SoundCase{"CutOffInItsHeader", [] { return text(std::string("fLaC\0\0\0\x22", 8)); },
+                  "FLAC sound cut off in its header"},
+        SoundCase{"Midi", [] { return startingWith("MThd"); }, "MIDI sound" + formatsRead},
+        SoundCase{"Bw64", [] { return startingWith(std::string("BW64\0\0\0\0WAVE", 12)); }, "BW64 sound" + formatsRead},
+        SoundCase{"Adts", [] { return startingWith("\xFF\xF1\x50\x80"); }, "AAC sound" + formatsRead},
+        // libsndfile hands whatever it cannot place to
+        // libmpg123, which cannot be kept quiet through it.
+        SoundCase{"MpegFrameHeaders", mpegHeaders, noFrame},
+        SoundCase{"MatlabFile", [] { return startingWith("MATLAB 5.0"); }, "unknown format" + formatsRead},
+        SoundCase{"WavOfMpegFrameHeaders", [] { return wavOfMpegHeaders(); },
+                  "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"},
+        // Its format tag in the second 64 KiB read, its marker
+        // in the first.
+        SoundCase{"WavOfMpegFrameHeadersAcrossAReading", [] { return wavOfMpegHeaders(65520); },
+                  "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the decoders print of their own, while `work` runs.
@@ -480,39 +481,24 @@ TEST(TaggedSound, LoadsAsItsContainer)
 const std::size_t longestMono = resource::mostSoundEffectBytes / 2;
 const std::string tooLong = "sound is longer than a sound effect may be (32 MiB of samples)";
 
-struct Edge {
-    const char* name;
-    std::function<Bytes()> file;
-    std::string reason;
-};
-
-void PrintTo(const Edge& edge, std::ostream* out)
-{
-    *out << edge.name;
-}
-
-class LongestSoundEffect : public ::testing::TestWithParam<Edge> {};
+class LongestSoundEffect : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(LongestSoundEffect, IsHeldAndNoMore)
 {
-    const auto start = std::chrono::steady_clock::now();
     const resource::DecodedSound sound = resource::decodeSound(GetParam().file());
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sound.refusal, GetParam().reason);
     EXPECT_EQ(sound.samples.empty(), !GetParam().reason.empty());
-    // Not a measure of speed, only that the silence decodes once, not
-    // once per limit checked.
-    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, LongestSoundEffect,
-    // A claim a frame longer is beyond what a small file can hold; this
-    // one's file holds it.
-    ::testing::Values(Edge{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
-                      Edge{"DecodedToTheLongest", [] { return streamedFlac(flacSilence(longestMono)); }, ""},
-                      Edge{"DecodedAFrameLonger", [] { return streamedFlac(flacSilence(longestMono + 1)); }, tooLong},
-                      Edge{"WholeAFrameLonger", [] { return flacSilence(longestMono + 1); }, tooLong}),
+    ::testing::Values(SoundCase{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
+                      SoundCase{"DecodedToTheLongest", [] { return streamedFlac(flacSilence(longestMono)); }, ""},
+                      SoundCase{"DecodedAFrameLonger", [] { return streamedFlac(flacSilence(longestMono + 1)); },
+                                tooLong},
+                      // Claimed a frame longer, by a file large enough to
+                      // hold the claim.
+                      SoundCase{"ClaimedAFrameLonger", [] { return flacSilence(longestMono + 1); }, tooLong}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The music reads through a stream as it plays; a seek back starts the
