@@ -13,7 +13,7 @@
 #include <vector>
 
 // Sounds and music, decoded into the 16-bit samples SFML plays: WAV, W64,
-// AIFF, AU, CAF, FLAC and Ogg (Vorbis, Opus, FLAC) by libsndfile, MP3 by
+// RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus by libsndfile, MP3 by
 // libmpg123. Which decoder a file calls for is told by its first bytes.
 namespace resource {
 
