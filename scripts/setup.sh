@@ -12,9 +12,10 @@ mode="${1:-play}"
 source "$root/scripts/debian-packages.sh"
 
 play_packages=(build-essential cmake pkg-config libsfml-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libsndfile1-dev
-  libopenal-dev fonts-quicksand)
+  libmpg123-dev libopenal-dev fonts-quicksand)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
-  desktop-file-utils appstream lintian dpkg-dev clang-format reuse devscripts x11-utils diffoscope)
+  desktop-file-utils appstream lintian dpkg-dev clang-format reuse devscripts x11-utils diffoscope
+  sox ffmpeg flac vorbis-tools opus-tools lame)
 
 packages=("${play_packages[@]}")
 case "$mode" in

@@ -98,7 +98,9 @@ std::string load(sf::Font& font, const fs::path& file)
     return refusal;
 }
 
-// A sound is decoded by libsndfile, and SFML gets only the samples.
+// A sound is decoded by the decoder its bytes call for, and SFML gets only
+// the samples: it copies them, and OpenAL copies them again; the game's
+// own copy goes as soon as SFML has them.
 std::string load(sf::SoundBuffer& buffer, const fs::path& file)
 {
     resource::FileBytes read = resource::readFileBytes(file);

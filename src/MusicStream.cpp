@@ -21,7 +21,7 @@ std::string MusicStream::open(const std::filesystem::path& track)
     auto file = std::make_unique<std::ifstream>();
     if (std::string reason = resource::openForReading(*file, track); !reason.empty())
         return reason;
-    reader = std::make_unique<resource::SoundReader>(std::make_unique<resource::StreamBytes>(std::move(file)));
+    reader = resource::openSound(std::make_unique<resource::StreamBytes>(std::move(file)));
     if (!reader->refusal().empty())
         return reader->refusal();
     chunk.resize(std::size_t{reader->sampleRate()} * reader->channelCount());

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-// The level's track, decoded by libsndfile as it plays, a second at a time
-// as SFML's own music is. The file stays open for the stream's life; loops
-// start again from its first frame.
+// The level's track, decoded as it plays, a second at a time as SFML's own
+// music is, whether or not its file tells its length. The file stays open
+// for the stream's life; loops start again from its first frame.
 class MusicStream : public sf::SoundStream {
 public:
     MusicStream() = default;

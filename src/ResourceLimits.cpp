@@ -75,6 +75,14 @@ std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintm
            std::to_string(fileSize) + " bytes can hold";
 }
 
+std::string soundEffectRefusal(std::uint64_t frames, unsigned channels)
+{
+    if (frames <= mostSoundEffectBytes / 2 / std::max(channels, 1u))
+        return "";
+    return "sound is longer than a sound effect may be (" + std::to_string(mostSoundEffectBytes >> 20) +
+           " MiB of samples)";
+}
+
 std::string glyphRefusal(char character, unsigned width, unsigned height)
 {
     if (width <= largestGlyphSide && height <= largestGlyphSide)

@@ -118,9 +118,26 @@ std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 // each such file holds up the level's first frame by this much.
 constexpr std::chrono::milliseconds longestSoundOpen{500};
 
-// A sound effect is decoded whole into 16-bit samples; frames is the
-// count its decoder reports.
+// A sound of `frames`, as its decoder reports them or as decoded, in
+// 16-bit samples, against what its file can hold.
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
+
+// A sound effect is decoded whole, and its samples are then held three
+// times at once: in the game's vector, in SFML's sound buffer, which copies
+// them, and in OpenAL's buffer, which SFML fills from its own; the game's
+// copy goes as soon as SFML has the samples, the other two stay for the
+// whole run. The game without a file of the player's peaks at about
+// 118-121 MiB, and a file may take it to 256 MiB: (256 - 121) / 3 leaves
+// 45 MiB a copy, and 32 MiB leaves the rest to the decoders' own buffers.
+// Measured on the real game: an effect of 32 MiB peaked at 211 MiB, and
+// its FLAC decoded in 0.2-0.35 s; 64 MiB, which the compression rule above
+// lets a 64 KiB FLAC of silence claim, peaked at 297-312 MiB. 32 MiB is
+// three minutes of 44.1 kHz stereo, far beyond any effect. The level's
+// track is streamed, a second at a time, and has no such limit.
+constexpr std::uint64_t mostSoundEffectBytes = 32u << 20;
+
+// A sound effect of `frames`, claimed or decoded so far.
+std::string soundEffectRefusal(std::uint64_t frames, unsigned channels);
 
 // SFML draws a glyph into its font's page texture, a 128-pixel square at
 // first, which it doubles, up to the largest texture, until the glyph

@@ -4,127 +4,207 @@
 #include "SoundDecoder.h"
 
 #include "ResourceLimits.h"
-
-#include <pthread.h>
-#include <sched.h>
-#include <sndfile.h>
+#include "SndfileDecoder.h"
+#ifdef KORVANDI_READS_MP3
+#include "Mp3Decoder.h"
+#endif
 
 #include <algorithm>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <string_view>
 
 namespace resource {
 
 namespace {
 
-// libsndfile's virtual I/O, handed to whatever SoundBytes the reader has.
-SoundBytes& of(void* bytes)
+#ifdef KORVANDI_READS_MP3
+const char* const formatsRead = "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
+#else
+const char* const formatsRead =
+    "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
+#endif
+
+using namespace std::string_view_literals;
+
+// The first bytes of a format, '?' standing for any byte.
+struct Signature {
+    std::string_view bytes;
+    const char* format;
+};
+
+// The containers libsndfile is chosen for, as its own guess of a file's
+// type (libsndfile 1.2.0's guess_file_type) tells them. Only these reach
+// it: any file it cannot place it hands to libmpg123, which it cannot keep
+// quiet.
+const Signature sndfileContainers[] = {
+    {"RIFF????WAVE"sv, "WAV"},  {"RIFX????WAVE"sv, "WAV"},
+    {"RF64????WAVE"sv, "RF64"}, {"riff\x2E\x91\xCF\x11"sv, "W64"},
+    {"FORM????AIFF"sv, "AIFF"}, {"FORM????AIFC"sv, "AIFF"},
+    {".snd"sv, "AU"},           {"dns."sv, "AU"},
+    {"caff????desc"sv, "CAF"},  {"fLaC"sv, "FLAC"},
+    {"OggS"sv, "Ogg"},
+};
+
+// Formats a player may drop in that the game does not read.
+const Signature others[] = {
+    {"BW64????WAVE"sv, "BW64"},
+    {"????ftyp"sv, "MPEG-4 (M4A, AAC)"},
+    {"\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv, "WMA"},
+    {"MThd"sv, "MIDI"},
+    {"wvpk"sv, "WavPack"},
+    {"MAC "sv, "Monkey's Audio"},
+    {"TTA1"sv, "TTA"},
+};
+
+// libsndfile reads the first 12 bytes to tell a container.
+constexpr std::size_t shortestHeader = 12;
+
+// The bytes at `offset`, up to `count`.
+std::string bytesAt(SoundBytes& bytes, std::int64_t offset, std::size_t count)
 {
-    return *static_cast<SoundBytes*>(bytes);
+    std::string read(count, '\0');
+    if (bytes.seek(offset, SEEK_SET) != offset)
+        return "";
+    read.resize(static_cast<std::size_t>(std::max<std::int64_t>(bytes.read(read.data(), count), 0)));
+    return read;
 }
 
-sf_count_t sizeOf(void* bytes)
+bool startsWith(const std::string& bytes, std::string_view signature)
 {
-    return of(bytes).size();
+    return bytes.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), bytes.begin(),
+                      [](char expected, char byte) { return expected == '?' || expected == byte; });
 }
 
-sf_count_t seekIn(sf_count_t offset, int whence, void* bytes)
+const char* formatOf(const std::string& head, const Signature* begin, const Signature* end)
 {
-    return of(bytes).seek(offset, whence);
+    const Signature* found =
+        std::find_if(begin, end, [&](const Signature& signature) { return startsWith(head, signature.bytes); });
+    return found == end ? nullptr : found->format;
 }
 
-sf_count_t readFrom(void* into, sf_count_t count, void* bytes)
+// An ID3v2 tag's length: its 10-byte header and the 28 bits of size
+// after it, 7 to a byte.
+std::int64_t id3Length(const std::string& head)
 {
-    return of(bytes).read(into, count);
+    std::int64_t size = 0;
+    for (std::size_t i = 6; i < 10; ++i)
+        size = size << 7 | (static_cast<unsigned char>(head[i]) & 0x7F);
+    return size + 10;
 }
 
-sf_count_t tellIn(void* bytes)
+// An MPEG audio frame's sync, 11 bits set; ADTS, which AAC streams come
+// in, has the same sync and, where MPEG audio names its layer, 0.
+bool frameSyncAt(const std::string& head)
 {
-    return of(bytes).tell();
+    return head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+           (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
 }
 
-// Some of libsndfile's messages end in a line break.
-std::string oneLine(const char* text)
+bool layerNamed(const std::string& head)
 {
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
+    return (static_cast<unsigned char>(head[1]) & 0x06) != 0;
 }
 
-// Decoded as doubles, which hold every integer sample exactly: the 16-bit
-// value is then SFML's own for PCM and FLAC, and a float sample, which may
-// lie anywhere (NaN too), is clipped to full scale.
-std::int16_t toSample(double value, bool truncates)
+// libsndfile reads a WAV file whose format chunk says MPEG layer III
+// through libmpg123, which then prints a line for every damaged frame.
+// Its first format chunk is the one that counts; wherever the chunk may
+// lie, its marker is followed by the chunk's size and the format's tag,
+// 0x0055, in either byte order (RIFF's or RIFX's). A 2 MB track is
+// looked through in about a millisecond.
+bool holdsMp3Format(SoundBytes& bytes)
 {
-    const double scaled = value * 32768.0;
-    const double whole = truncates ? std::floor(scaled) : std::nearbyint(scaled);
-    if (std::isnan(whole))
-        return 0;
-    return static_cast<std::int16_t>(std::clamp(whole, -32768.0, 32767.0));
+    // The marker, the chunk's size, the tag.
+    constexpr std::size_t tagEnd = 10;
+    std::vector<char> window((1 << 16) + tagEnd);
+    std::size_t kept = 0;
+    bytes.seek(0, SEEK_SET);
+    for (std::int64_t got;
+         (got = bytes.read(window.data() + kept, static_cast<std::int64_t>(window.size() - kept))) > 0;) {
+        const std::string_view read(window.data(), kept + static_cast<std::size_t>(got));
+        for (std::size_t at = read.find("fmt "); at != std::string_view::npos && at + tagEnd <= read.size();
+             at = read.find("fmt ", at + 1)) {
+            if (read.substr(at + 8, 2) == "\x55\0"sv || read.substr(at + 8, 2) == "\0\x55"sv)
+                return true;
+        }
+        // A chunk cut at the end of the window is found whole in the next.
+        kept = std::min(read.size(), tagEnd - 1);
+        std::memmove(window.data(), read.data() + read.size() - kept, kept);
+    }
+    return false;
 }
 
-// Frames decoded at a time, into doubles, before they become samples.
+// The decoder a file calls for, or why it has none.
+struct Pick {
+    enum class Decoder { Sndfile, Mp3, None } decoder = Decoder::None;
+    // The container's name, or the reason.
+    std::string says;
+};
+
+Pick pickDecoder(SoundBytes& bytes)
+{
+    const std::int64_t size = bytes.size();
+    if (size == 0)
+        return {Pick::Decoder::None, std::string("empty file; ") + formatsRead};
+    // libsndfile passes over ID3v2 tags ahead of its containers, and
+    // libmpg123 over those ahead of an MP3's frames.
+    std::int64_t start = 0;
+    std::string head = bytesAt(bytes, 0, shortestHeader);
+    while (startsWith(head, "ID3") && head.size() >= 10 && start + id3Length(head) < size) {
+        start += id3Length(head);
+        head = bytesAt(bytes, start, shortestHeader);
+    }
+    const bool tagged = start > 0;
+    if (const char* container = formatOf(head, std::begin(sndfileContainers), std::end(sndfileContainers))) {
+        if (head.size() < shortestHeader)
+            return {Pick::Decoder::None, std::string(container) + " sound cut off in its header"};
+        if (std::strcmp(container, "WAV") == 0 && holdsMp3Format(bytes))
+            return {Pick::Decoder::None, "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"};
+        return {Pick::Decoder::Sndfile, container};
+    }
+    if (tagged || startsWith(head, "ID3") || (frameSyncAt(head) && layerNamed(head)))
+        return {Pick::Decoder::Mp3, ""};
+    if (frameSyncAt(head))
+        return {Pick::Decoder::None, std::string("AAC sound; ") + formatsRead};
+    if (const char* other = formatOf(head, std::begin(others), std::end(others)))
+        return {Pick::Decoder::None, std::string(other) + " sound; " + formatsRead};
+    return {Pick::Decoder::None, std::string("unknown format; ") + formatsRead};
+}
+
+// A file no decoder is picked for.
+class RefusedSound : public SoundReader {
+public:
+    explicit RefusedSound(std::string why) { refuse(std::move(why)); }
+
+    std::size_t read(std::int16_t*, std::size_t) override { return 0; }
+    void seek(std::uint64_t) override {}
+    std::string decodeError() const override { return ""; }
+};
+
+std::unique_ptr<SoundReader> openPicked(std::unique_ptr<SoundBytes> bytes)
+{
+    const Pick pick = pickDecoder(*bytes);
+    bytes->seek(0, SEEK_SET);
+    switch (pick.decoder) {
+    case Pick::Decoder::Sndfile:
+        return openWithSndfile(std::move(bytes), pick.says);
+    case Pick::Decoder::Mp3:
+#ifdef KORVANDI_READS_MP3
+        return openMp3(std::move(bytes));
+#else
+        return std::make_unique<RefusedSound>("MP3 sound: the Windows build reads no MP3");
+#endif
+    case Pick::Decoder::None:
+        break;
+    }
+    return std::make_unique<RefusedSound>(pick.says);
+}
+
+// Frames decoded at a time into a sound effect's samples.
 constexpr std::size_t framesAtATime = 4096;
 
-// A thread left to spin takes only the time the game leaves: Linux's idle
-// policy or, where there is none (MinGW's threads for Windows), the usual
-// policy at its lowest priority.
-void leaveToIdleTime(std::thread& thread)
-{
-    sched_param lowest{};
-#ifdef SCHED_IDLE
-    const int policy = SCHED_IDLE;
-#else
-    const int policy = SCHED_OTHER;
-    lowest.sched_priority = sched_get_priority_min(SCHED_OTHER);
-#endif
-    pthread_setschedparam(thread.native_handle(), policy, &lowest);
-}
-
 } // namespace
-
-// What the opening thread hands over, under its lock. The thread owns the
-// bytes with the reader, so that a thread the reader gave up on reads
-// from memory still there, and closes the file itself if it ever opens.
-struct SoundOpening {
-    explicit SoundOpening(std::unique_ptr<SoundBytes> bytes) : bytes(std::move(bytes)) {}
-
-    void open()
-    {
-        SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
-        SF_INFO opened{};
-        SNDFILE* const sound = sf_open_virtual(&io, SFM_READ, &opened, bytes.get());
-        // libsndfile keeps the reason a file does not open for the whole
-        // process, until the next open fails: sounds open one at a time,
-        // but for one given up on.
-        const std::string why = sound == nullptr ? oneLine(sf_strerror(nullptr)) : "";
-        const std::lock_guard<std::mutex> lock(guard);
-        if (abandoned) {
-            if (sound != nullptr)
-                sf_close(sound);
-            return;
-        }
-        file = sound;
-        info = opened;
-        failure = why;
-        done = true;
-        finished.notify_one();
-    }
-
-    const std::unique_ptr<SoundBytes> bytes;
-    std::mutex guard;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    SNDFILE* file = nullptr;
-    SF_INFO info{};
-    std::string failure;
-};
 
 std::int64_t MemoryBytes::size()
 {
@@ -177,7 +257,7 @@ std::int64_t StreamBytes::read(void* into, std::int64_t count)
 {
     in->read(static_cast<char*>(into), count);
     const std::int64_t taken = in->gcount();
-    // Reading up to the end leaves the stream failed; libsndfile seeks on.
+    // Reading up to the end leaves the stream failed; the decoders seek on.
     in->clear();
     return taken;
 }
@@ -187,113 +267,52 @@ std::int64_t StreamBytes::tell()
     return static_cast<std::int64_t>(in->tellg());
 }
 
-SoundReader::SoundReader(std::unique_ptr<SoundBytes> bytes) : opening(std::make_shared<SoundOpening>(std::move(bytes)))
+std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes)
 {
-    std::thread opener(&SoundOpening::open, opening);
-    std::unique_lock<std::mutex> lock(opening->guard);
-    if (!opening->finished.wait_for(lock, longestSoundOpen, [this] { return opening->done; })) {
-        // It cannot be stopped: it spins on, alone, until the game ends.
-        opening->abandoned = true;
-        leaveToIdleTime(opener);
-        opener.detach();
-        reason = "libsndfile did not open it within " + std::to_string(longestSoundOpen.count()) + " ms";
-        return;
-    }
-    lock.unlock();
-    opener.join();
-    file = opening->file;
-    if (file == nullptr) {
-        reason = opening->failure;
-        return;
-    }
-    const SF_INFO& info = opening->info;
-    channels = static_cast<unsigned>(std::max(info.channels, 0));
-    rate = static_cast<unsigned>(std::max(info.samplerate, 0));
-    frames = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
-    reason = soundFormatRefusal(channels, rate);
-    // libsndfile's word for a stream whose end it could not find, such as
-    // an Ogg file cut short or a FLAC file that leaves its length blank.
-    if (reason.empty() && info.frames == SF_COUNT_MAX)
-        reason = "sound does not tell how long it is";
-    if (reason.empty())
-        reason = soundSizeRefusal(frames, channels, static_cast<std::uintmax_t>(opening->bytes->size()));
-    if (!reason.empty())
-        return;
-    const int encoding = info.format & SF_FORMAT_SUBMASK;
-    truncates = encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32;
-    decoded.resize(framesAtATime * channels);
-}
-
-SoundReader::~SoundReader()
-{
-    if (file != nullptr)
-        sf_close(file);
-}
-
-std::size_t SoundReader::read(std::int16_t* samples, std::size_t count)
-{
-    if (!reason.empty())
-        return 0;
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t wanted = std::min(count - done, framesAtATime);
-        const sf_count_t got = sf_readf_double(file, decoded.data(), static_cast<sf_count_t>(wanted));
-        if (got <= 0)
-            break;
-        const std::size_t values = static_cast<std::size_t>(got) * channels;
-        std::transform(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(values),
-                       samples + done * channels, [this](double value) { return toSample(value, truncates); });
-        done += static_cast<std::size_t>(got);
-        if (static_cast<std::size_t>(got) < wanted)
-            break;
-    }
-    return done;
-}
-
-void SoundReader::seek(std::uint64_t frame)
-{
-    if (reason.empty())
-        sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET);
-}
-
-std::string SoundReader::decodeError() const
-{
-    if (file == nullptr || sf_error(file) == SF_ERR_NO_ERROR)
-        return "";
-    return oneLine(sf_strerror(file));
+    const auto fileSize = static_cast<std::uintmax_t>(std::max<std::int64_t>(bytes->size(), 0));
+    std::unique_ptr<SoundReader> reader = openPicked(std::move(bytes));
+    if (reader->refusal().empty())
+        reader->refuse(soundFormatRefusal(reader->channelCount(), reader->sampleRate()));
+    if (reader->refusal().empty() && reader->frameCount())
+        reader->refuse(soundSizeRefusal(*reader->frameCount(), reader->channelCount(), fileSize));
+    return reader;
 }
 
 DecodedSound decodeSound(std::vector<unsigned char> file)
 {
     const std::uintmax_t fileSize = file.size();
-    SoundReader reader(std::make_unique<MemoryBytes>(std::move(file)));
+    const std::unique_ptr<SoundReader> reader = openSound(std::make_unique<MemoryBytes>(std::move(file)));
     DecodedSound sound;
-    sound.refusal = reader.refusal();
-    if (!sound.refusal.empty())
-        return sound;
-    const std::size_t channels = reader.channelCount();
-    const auto claimed = static_cast<std::size_t>(reader.frameCount());
-    // Grown as the data decodes, so a claim beyond what the file holds
-    // costs no more than what it holds.
-    for (std::size_t frames = 0; frames < claimed;) {
-        const std::size_t wanted = std::min(claimed - frames, framesAtATime);
-        sound.samples.resize((frames + wanted) * channels);
-        const std::size_t got = reader.read(sound.samples.data() + frames * channels, wanted);
+    sound.refusal = reader->refusal();
+    const std::size_t channels = reader->channelCount();
+    if (sound.refusal.empty() && reader->frameCount())
+        sound.refusal = soundEffectRefusal(*reader->frameCount(), reader->channelCount());
+    // Grown as the data decodes, so that a claim beyond what the file holds
+    // costs no more than what it holds, and a sound that does not tell its
+    // length is decoded to its end; given up once it is longer than an
+    // effect may be.
+    std::size_t frames = 0;
+    while (sound.refusal.empty()) {
+        sound.samples.resize((frames + framesAtATime) * channels);
+        const std::size_t got = reader->read(sound.samples.data() + frames * channels, framesAtATime);
         frames += got;
         sound.samples.resize(frames * channels);
-        if (got < wanted)
+        sound.refusal = soundEffectRefusal(frames, reader->channelCount());
+        if (got < framesAtATime)
             break;
     }
-    sound.refusal = reader.decodeError();
+    if (sound.refusal.empty())
+        sound.refusal = reader->decodeError();
     // The data may end sooner than the header said, even at once.
     if (sound.refusal.empty())
-        sound.refusal = soundSizeRefusal(sound.samples.size() / channels, reader.channelCount(), fileSize);
+        sound.refusal = soundSizeRefusal(frames, reader->channelCount(), fileSize);
     if (!sound.refusal.empty()) {
         sound.samples.clear();
+        sound.samples.shrink_to_fit();
         return sound;
     }
-    sound.channelCount = reader.channelCount();
-    sound.sampleRate = reader.sampleRate();
+    sound.channelCount = reader->channelCount();
+    sound.sampleRate = reader->sampleRate();
     return sound;
 }
 

@@ -7,19 +7,17 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// libsndfile's SNDFILE, which only SoundDecoder.cpp sees whole.
-struct sf_private_tag;
-
-// Sounds and music decoded by libsndfile: WAV of any PCM or float kind,
-// FLAC, Ogg Vorbis, Opus, MP3 and the rest it reads, into the 16-bit
-// samples SFML plays.
+// Sounds and music, decoded into the 16-bit samples SFML plays: WAV, W64,
+// RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus by libsndfile, MP3 by
+// libmpg123. Which decoder a file calls for is told by its first bytes.
 namespace resource {
 
-// Where libsndfile reads a sound's bytes from, as its virtual I/O asks.
+// Where a decoder reads a sound's bytes from.
 class SoundBytes {
 public:
     virtual ~SoundBytes() = default;
@@ -61,49 +59,45 @@ private:
     std::unique_ptr<std::istream> in;
 };
 
-// A sound being opened by libsndfile, on a thread of its own.
-struct SoundOpening;
-
-// A sound opened by libsndfile. What its header read reports, channels,
-// rate and length, is checked against the game's limits before a single
-// sample is decoded. A header not read within longestSoundOpen refuses
-// the sound.
+// A sound opened by its decoder. What its header reports, channels, rate
+// and length, is checked against the game's limits before a single sample
+// is decoded.
 class SoundReader {
 public:
-    explicit SoundReader(std::unique_ptr<SoundBytes> bytes);
-    ~SoundReader();
-    SoundReader(const SoundReader&) = delete;
-    SoundReader& operator=(const SoundReader&) = delete;
+    virtual ~SoundReader() = default;
 
     // Why the sound must not be played, in one line, or the empty string.
     // A refused reader reads nothing.
     const std::string& refusal() const { return reason; }
     unsigned channelCount() const { return channels; }
     unsigned sampleRate() const { return rate; }
-    // As the file claims it; the data may end sooner.
-    std::uint64_t frameCount() const { return frames; }
+    // As the file claims it, when it does; the data may end sooner.
+    std::optional<std::uint64_t> frameCount() const { return frames; }
 
     // Decodes up to `count` frames into `samples`, interleaved: the frames
     // decoded, fewer only where the sound ends or its data is damaged.
-    std::size_t read(std::int16_t* samples, std::size_t count);
-    void seek(std::uint64_t frame);
-    // What libsndfile found wrong while decoding, or the empty string.
-    std::string decodeError() const;
+    virtual std::size_t read(std::int16_t* samples, std::size_t count) = 0;
+    virtual void seek(std::uint64_t frame) = 0;
+    // What the decoder found wrong while decoding, or the empty string.
+    virtual std::string decodeError() const = 0;
 
-private:
-    // Holds the bytes the file reads from; the opening thread keeps it
-    // too, and keeps it alone once the reader has given up waiting.
-    std::shared_ptr<SoundOpening> opening;
-    sf_private_tag* file = nullptr;
+    // Sets the reason once: the first one found is the one told.
+    void refuse(std::string why)
+    {
+        if (reason.empty())
+            reason = std::move(why);
+    }
+
+protected:
     std::string reason;
     unsigned channels = 0;
     unsigned rate = 0;
-    std::uint64_t frames = 0;
-    // 24- and 32-bit PCM loses its low bits, as SFML's own readers shift
-    // them off; a sample a codec computes is rounded to the nearest.
-    bool truncates = false;
-    std::vector<double> decoded;
+    std::optional<std::uint64_t> frames;
 };
+
+// Opens a sound with the decoder its bytes call for, checked against the
+// limits: always a reader, refused where it cannot be played.
+std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes);
 
 struct DecodedSound {
     std::vector<std::int16_t> samples;

@@ -15,6 +15,7 @@
 #include "Level.h"
 #include "ProcessUsage.h"
 #include "Screenshot.h"
+#include "Sound.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Waiting.h"
@@ -262,6 +263,9 @@ struct Row {
     std::string sfml;
     Server server = Server::Own;
     std::optional<Sight> sight;
+    // The most lines stderr may hold in all, the game's and everyone
+    // else's: for a file a library would print about.
+    std::optional<std::size_t> mostLines;
 
     Row followedBy(std::string pattern) const
     {
@@ -287,6 +291,12 @@ struct Row {
         row.server = kind;
         return row;
     }
+    Row inAtMostLines(std::size_t lines) const
+    {
+        Row row = *this;
+        row.mostLines = lines;
+        return row;
+    }
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -299,12 +309,14 @@ Row runs(std::string name, Damage damage, std::string ours = "")
     std::vector<std::string> lines;
     if (!ours.empty())
         lines.push_back(std::move(ours));
-    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "", Server::Own, std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "",
+               Server::Own,     std::nullopt,      std::nullopt};
 }
 
 Row refuses(std::string name, Damage damage, std::string ours)
 {
-    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "", Server::Own, std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "",
+               Server::Own,     std::nullopt,      std::nullopt};
 }
 
 // `text` as a regular expression matching exactly itself.
@@ -345,7 +357,7 @@ std::string skipping(const std::string& path, const std::string& reason)
 const std::string loop = "Too many levels of symbolic links";
 const std::string notRegular = "not a regular file";
 // libsndfile's words: it looks for the data after the format.
-const std::string dataFirst = literal("Error in WAV file. No 'data' chunk marker.");
+const std::string dataFirst = literal("WAV sound: Error in WAV file. No 'data' chunk marker.");
 const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
 const std::string formatsRead = "; the game reads PNG and JPEG images";
 const std::string emptyImage = literal("empty file" + formatsRead);
@@ -596,9 +608,61 @@ std::vector<Row> nameRows()
     };
 }
 
+// 64 KiB of one MPEG layer III frame header, over and over, each a frame
+// too short for its own side information: through libsndfile, libmpg123
+// printed three lines for each, 65,536 in all.
+std::string mpegHeaders()
+{
+    std::string flood;
+    for (int i = 0; i < 16384; ++i)
+        flood += "\xFF\xFB\x00\x64";
+    return flood;
+}
+
+const std::string noMpegFrame = "MP3 sound: no MPEG audio frame found in it";
+
+// Silence at 48 kHz, mono, which FLAC packs to a few bytes a frame.
+std::string flacSilence(std::size_t frames, FlacLength length)
+{
+    return flacBytes(std::vector<std::int16_t>(frames), 48000, length);
+}
+
+// The longest sound effect's frames, mono.
+constexpr std::size_t longestEffect = (32u << 20) / 2;
+
 std::vector<Row> audioRows()
 {
     return {
+        runs(
+            "SoundIsMpegFrameHeaders", [](FixtureTree& t) { replaceWithBytes(t.sounds() / "thud.wav", mpegHeaders()); },
+            skipping("res/audio/sounds/thud.wav", literal(noMpegFrame)))
+            .inAtMostLines(3),
+        runs(
+            "MusicIsMpegFrameHeaders",
+            [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", mpegHeaders()); },
+            withoutMusic(noMpegFrame))
+            .inAtMostLines(3),
+        // Eleven minutes decode to 64 MiB, held three times over: given up
+        // on once past the longest effect, and the longest loads.
+        runs(
+            "SoundIsElevenMinutesOfSilence",
+            [](FixtureTree& t) {
+                replaceWithBytes(t.sounds() / "thud.wav", flacSilence(48000 * 660, FlacLength::Told));
+            },
+            skipping("res/audio/sounds/thud.wav", literal("sound is longer than a sound effect may be (32 MiB of "
+                                                          "samples)"))),
+        runs("SoundIsTheLongestEffectOfSilence",
+             [](FixtureTree& t) {
+                 replaceWithBytes(t.sounds() / "thud.wav", flacSilence(longestEffect, FlacLength::Told));
+             }),
+        runs("SoundIsAStreamedFlac",
+             [](FixtureTree& t) {
+                 replaceWithBytes(t.sounds() / "thud.wav", flacBytes(tone(2205), 22050, FlacLength::LeftBlank));
+             }),
+        runs("MusicIsAStreamedFlac",
+             [](FixtureTree& t) {
+                 replaceWithBytes(t.music() / "level1.wav", flacBytes(tone(22050), 22050, FlacLength::LeftBlank));
+             }),
         // Found by fuzzing SFML's decoders (tests/fuzz/regressions).
         // libsndfile reads the 4 bytes of samples this header claims 2 GiB of.
         runs("SoundClaimingTwoGibOfSamples",
@@ -641,14 +705,15 @@ std::vector<Row> audioRows()
         runs(
             "MusicWithDataBeforeFormat",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavDataBeforeFormat()); },
-            withoutMusic("Error in WAV file. No 'data' chunk marker.")),
+            withoutMusic("WAV sound: Error in WAV file. No 'data' chunk marker.")),
         runs(
             "MusicWithZeroChannels",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavWithZeroField(22, 2)); },
-            withoutMusic("Channel count is zero.")),
+            withoutMusic("WAV sound: Channel count is zero.")),
         runs(
             "MusicIsNotSound", [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", "just some words\n"); },
-            withoutMusic("Format not recognised.")),
+            withoutMusic("unknown format; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 "
+                         "sounds")),
     };
 }
 
@@ -732,8 +797,13 @@ protected:
 
     void checkStderr(const Row& row, const std::string& text)
     {
+        const std::vector<std::string> lines = linesOf(text);
+        if (row.mostLines) {
+            EXPECT_LE(lines.size(), *row.mostLines) << "lines on stderr in all; the first of them:\n"
+                                                    << text.substr(0, 2000);
+        }
         std::vector<std::string> ours;
-        for (const std::string& line : linesOf(text)) {
+        for (const std::string& line : lines) {
             if (line.rfind("korvandi:", 0) == 0)
                 ours.push_back(line);
         }

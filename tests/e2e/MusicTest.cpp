@@ -37,10 +37,16 @@ protected:
     std::optional<Recording> record(double seconds) { return RecordedLevelTest::record(recording(), seconds); }
 };
 
-TEST_F(MusicTest, LevelTrackPlaysInALoop)
+class MusicTrackTest : public MusicTest, public ::testing::WithParamInterface<std::string> {};
+
+// The same half second, looped, whatever file carries it.
+TEST_P(MusicTrackTest, LevelTrackPlaysInALoop)
 {
     writeFixture();
-    tree().writeMusic(wavBytes(pattern(), rate));
+    const std::string kind = GetParam();
+    tree().writeMusic(kind == "Wav"    ? wavBytes(pattern(), rate)
+                      : kind == "Flac" ? flacBytes(pattern(), rate, FlacLength::Told)
+                                       : flacBytes(pattern(), rate, FlacLength::LeftBlank));
     startGame(waveDriver());
     const auto sound = record(1.8);
     ASSERT_TRUE(sound);
@@ -70,6 +76,11 @@ TEST_F(MusicTest, LevelTrackPlaysInALoop)
     for (std::size_t i = 1; i < longStarts.size(); ++i)
         EXPECT_NEAR(longStarts[i] - longStarts[i - 1], 0.5, 0.015) << seen.str();
 }
+
+// A FLAC written to a pipe does not tell its length: it streams and loops
+// all the same.
+INSTANTIATE_TEST_SUITE_P(Files, MusicTrackTest, ::testing::Values("Wav", "Flac", "StreamedFlac"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(MusicTest, WithoutTheTrackTheGameStillStartsAndRunsSilently)
 {

@@ -38,4 +38,11 @@ std::vector<Burst> bursts(const Recording& recording, float threshold);
 
 float peakOf(const Recording& recording);
 
+// Whether a FLAC file says how long it is: one its encoder wrote to a pipe
+// (`ffmpeg -f flac - > out.flac`) leaves the count in its STREAMINFO 0.
+enum class FlacLength { Told, LeftBlank };
+
+// Mono 16-bit FLAC at `rate`, written by libsndfile.
+std::string flacBytes(const std::vector<std::int16_t>& samples, unsigned rate, FlacLength length);
+
 } // namespace e2e

@@ -63,18 +63,20 @@ const std::vector<Reproducer> reproducers = {
     // of data over 4 bytes gives those 4, a FLAC claiming twice what it
     // holds gives what it holds.
     {"sounds/flac-claims-93-gb.flac", "sound of 2 channels at 419415 Hz"},
-    {"sounds/flac-claims-223-gb.flac", "File contains data in an unimplemented format."},
+    {"sounds/flac-claims-223-gb.flac", "FLAC sound: File contains data in an unimplemented format."},
     {"sounds/flac-claims-671-mb.flac",
      "sound claims 671088640 bytes of samples, more than a file of 136 bytes can hold"},
     {"sounds/wav-no-samples.wav", "sound holds no samples"},
     {"sounds/ogg-no-samples.ogg", "sound holds no samples"},
-    {"sounds/flac-no-streaminfo.flac", "File contains data in an unimplemented format."},
+    {"sounds/flac-no-streaminfo.flac", "FLAC sound: File contains data in an unimplemented format."},
     {"sounds/flac-claims-twice-its-samples.flac", ""},
     {"sounds/wav-data-claims-2gib.wav", ""},
     {"sounds/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
-    // Found on libsndfile: its MATLAB 4 reader's size products overflow,
-    // and a WAVE LIST chunk's sizes wrap its count, and it loops for ever.
-    {"sounds/mat4-claims-overflow.mat", "Unspecified internal error."},
+    // Found on libsndfile: its MATLAB 4 reader's size products overflow
+    // (the game no longer hands it MATLAB files), and a WAVE LIST chunk's
+    // sizes wrap its count, and it loops for ever.
+    {"sounds/mat4-claims-overflow.mat", "unknown format; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg "
+                                        "Vorbis, Opus and MP3 sounds"},
     {"sounds/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
     {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
     {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},

@@ -29,6 +29,8 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr int rate = 48000;
 constexpr std::size_t frames = 4800;
+// Frames written at a time.
+constexpr std::size_t framesAtATime = 4096;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -230,18 +232,19 @@ Bytes text(const std::string& words)
     return Bytes(words.begin(), words.end());
 }
 
-struct Refused {
+// A file, and why it is refused: empty where it loads.
+struct SoundCase {
     const char* name;
     std::function<Bytes()> file;
     std::string reason;
 };
 
-void PrintTo(const Refused& refused, std::ostream* out)
+void PrintTo(const SoundCase& sound, std::ostream* out)
 {
-    *out << refused.name;
+    *out << sound.name;
 }
 
-class RefusedSound : public ::testing::TestWithParam<Refused> {};
+class RefusedSound : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
 {
@@ -251,49 +254,270 @@ TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
 }
 
 const std::string formatLimit = " channels at up to 384000 Hz";
+#ifdef _WIN32
+const std::string formatsRead =
+    "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
+#else
+const std::string formatsRead = "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
+#endif
+
+// 4 KiB of one MPEG layer III frame header, over and over: every one is
+// a frame too short for its own side information.
+Bytes mpegHeaders()
+{
+    Bytes flood;
+    for (int i = 0; i < 1024; ++i)
+        flood.insert(flood.end(), {0xFF, 0xFB, 0x00, 0x64});
+    return flood;
+}
+
+void putLe(Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A WAVE file whose format chunk says MPEG layer III, behind a JUNK chunk
+// of `junk` bytes, its data the same flood.
+Bytes wavOfMpegHeaders(std::uint32_t junk = 2)
+{
+    Bytes body = text("WAVEJUNK");
+    putLe(body, junk, 4);
+    body.resize(body.size() + junk);
+    const Bytes format = text("fmt ");
+    body.insert(body.end(), format.begin(), format.end());
+    putLe(body, 30, 4);
+    for (const auto& [value, bytes] : std::vector<std::pair<std::uint32_t, int>>{{0x55, 2},
+                                                                                 {2, 2},
+                                                                                 {44100, 4},
+                                                                                 {16000, 4},
+                                                                                 {1, 2},
+                                                                                 {0, 2},
+                                                                                 {12, 2},
+                                                                                 {1, 2},
+                                                                                 {2, 4},
+                                                                                 {417, 2},
+                                                                                 {1, 2},
+                                                                                 {1393, 2}})
+        putLe(body, value, bytes);
+    const Bytes data = text("data");
+    body.insert(body.end(), data.begin(), data.end());
+    const Bytes flood = mpegHeaders();
+    putLe(body, static_cast<std::uint32_t>(flood.size()), 4);
+    body.insert(body.end(), flood.begin(), flood.end());
+    Bytes file = text("RIFF");
+    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// The first bytes of other formats, then anything.
+Bytes startingWith(const std::string& head)
+{
+    Bytes file = text(head);
+    file.resize(64, 0x11);
+    return file;
+}
+
+#ifdef _WIN32
+const std::string noFrame = "MP3 sound: the Windows build reads no MP3";
+#else
+const std::string noFrame = "MP3 sound: no MPEG audio frame found in it";
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSound,
-    ::testing::Values(Refused{"RateBeyondTheHighest", [] { return wav(1, 384001, 10); },
-                              "sound of 1 channels at 384001 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      Refused{"NineChannels", [] { return wav(9, rate, 10); },
-                              "sound of 9 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      Refused{"ThreeChannels", [] { return wav(3, rate, 10); },
-                              "sound of 3 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
-                      Refused{"NoChannels",
-                              [] {
-                                  Bytes file = wav(1, rate, 10);
-                                  file[22] = 0;
-                                  return file;
-                              },
-                              "Channel count is zero."},
-                      Refused{"NoSamples", [] { return wav(1, rate, 0); }, "sound holds no samples"},
-                      Refused{"ClaimBeyondTheFile", [] { return flacClaiming(std::uint64_t{1} << 35); },
-                              "sound claims 68719476736 bytes of samples, more than a file of " +
-                                  std::to_string(flac().size()) + " bytes can hold"},
-                      Refused{"LengthLeftBlank", [] { return flacClaiming(0); }, "sound does not tell how long it is"},
-                      Refused{"DamagedData", damagedFlac, "Error : flac decoder lost sync."},
-                      Refused{"NotASound", [] { return text("just some words\n"); }, "Format not recognised."},
-                      Refused{"Empty", [] { return Bytes{}; }, "Format not recognised."}),
+    ::testing::Values(
+        SoundCase{"RateBeyondTheHighest", [] { return wav(1, 384001, 10); },
+                  "sound of 1 channels at 384001 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        SoundCase{"NineChannels", [] { return wav(9, rate, 10); },
+                  "sound of 9 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        SoundCase{"ThreeChannels", [] { return wav(3, rate, 10); },
+                  "sound of 3 channels at 48000 Hz; the game plays 1, 2, 4, 6, 7 or 8" + formatLimit},
+        // libsndfile's words for what this file's open found.
+        SoundCase{"NoChannels",
+                  [] {
+                      Bytes file = wav(1, rate, 10);
+                      file[22] = 0;
+                      return file;
+                  },
+                  "WAV sound: Channel count is zero."},
+        SoundCase{"NoSamples", [] { return wav(1, rate, 0); }, "sound holds no samples"},
+        SoundCase{"ClaimBeyondTheFile", [] { return flacClaiming(std::uint64_t{1} << 35); },
+                  "sound claims 68719476736 bytes of samples, more than a file of " + std::to_string(flac().size()) +
+                      " bytes can hold"},
+        SoundCase{"DamagedData", damagedFlac, "FLAC sound: Error : flac decoder lost sync."},
+        SoundCase{"NotASound", [] { return text("just some words\n"); }, "unknown format" + formatsRead},
+        SoundCase{"Empty", [] { return Bytes{}; }, "empty file" + formatsRead},
+        SoundCase{"CutOffInItsHeader", [] { return text(std::string("fLaC\0\0\0\x22", 8)); },
+                  "FLAC sound cut off in its header"},
+        SoundCase{"Midi", [] { return startingWith("MThd"); }, "MIDI sound" + formatsRead},
+        SoundCase{"Bw64", [] { return startingWith(std::string("BW64\0\0\0\0WAVE", 12)); }, "BW64 sound" + formatsRead},
+        SoundCase{"Adts", [] { return startingWith("\xFF\xF1\x50\x80"); }, "AAC sound" + formatsRead},
+        // libsndfile hands whatever it cannot place to
+        // libmpg123, which cannot be kept quiet through it.
+        SoundCase{"MpegFrameHeaders", mpegHeaders, noFrame},
+        SoundCase{"MatlabFile", [] { return startingWith("MATLAB 5.0"); }, "unknown format" + formatsRead},
+        SoundCase{"WavOfMpegFrameHeaders", [] { return wavOfMpegHeaders(); },
+                  "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"},
+        // Its format tag in the second 64 KiB read, its marker
+        // in the first.
+        SoundCase{"WavOfMpegFrameHeadersAcrossAReading", [] { return wavOfMpegHeaders(65520); },
+                  "WAV sound holding MP3 audio; the game reads MP3 only as an MP3 file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the decoders print of their own, while `work` runs.
+std::string printedBy(const std::function<void()>& work)
+{
+    ::testing::internal::CaptureStderr();
+    work();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(RefusedSound, PrintsNothingOfItsOwn)
+{
+    for (const auto& file : {mpegHeaders(), wavOfMpegHeaders(), damagedFlac()}) {
+        EXPECT_EQ(printedBy([&] { resource::decodeSound(file); }), "");
+        EXPECT_EQ(
+            printedBy([&] { resource::openSound(std::make_unique<resource::MemoryBytes>(file))->read(nullptr, 0); }),
+            "");
+    }
+}
+
+// Silence, which FLAC packs to a few bytes a frame.
+Bytes flacSilence(std::size_t length)
+{
+    const std::vector<short> silence(framesAtATime);
+    return written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, [&](SNDFILE* out) {
+        for (std::size_t left = length; left > 0;) {
+            const std::size_t now = std::min(left, silence.size());
+            sf_writef_short(out, silence.data(), static_cast<sf_count_t>(now));
+            left -= now;
+        }
+    });
+}
+
+// A FLAC file written to a pipe, whose encoder could not go back to fill in
+// its length: its STREAMINFO's count stays 0, "unknown".
+Bytes streamedFlac(Bytes file)
+{
+    const std::size_t at = 4 + 4 + 10;
+    file[at + 3] &= 0xF0;
+    std::fill(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+              0);
+    return file;
+}
+
+TEST(SoundWithoutLength, IsDecodedToItsEnd)
+{
+    const Bytes file = flac();
+    const resource::DecodedSound sound = resource::decodeSound(streamedFlac(file));
+    ASSERT_EQ(sound.refusal, "");
+    EXPECT_EQ(sound.samples, resource::decodeSound(file).samples);
+}
+
+#ifndef _WIN32
+// An MP3 as lame writes it through libsndfile, a Xing header first, with
+// one stray byte ahead of its fourth audio frame: every frame of this
+// tone starts FF FB, its bitrate, C4.
+Bytes mp3WithAStrayByte()
+{
+    const std::vector<float> tone = floatTone(0.5);
+    Bytes file = written(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, rate, [&](SNDFILE* out) {
+        sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
+    });
+    int seen = 0;
+    for (std::size_t i = 0; i + 4 <= file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xFB && file[i + 3] == 0xC4 && ++seen == 5) {
+            file.insert(file.begin() + static_cast<std::ptrdiff_t>(i), 0x00);
+            return file;
+        }
+    }
+    throw std::runtime_error("lame wrote fewer than five frames");
+}
+
+// libsndfile's own reading of it, through its libmpg123, prints a note
+// on the stray byte: the game's prints nothing, and loses no sample.
+TEST(Mp3Sound, WithAStrayByteLoadsWithoutAWord)
+{
+    const Bytes file = mp3WithAStrayByte();
+    EXPECT_NE(printedBy([&] {
+                  resource::MemoryBytes bytes(file);
+                  SF_VIRTUAL_IO io{[](void* b) { return static_cast<resource::SoundBytes*>(b)->size(); },
+                                   [](sf_count_t at, int whence, void* b) {
+                                       return static_cast<resource::SoundBytes*>(b)->seek(at, whence);
+                                   },
+                                   [](void* into, sf_count_t count, void* b) {
+                                       return static_cast<resource::SoundBytes*>(b)->read(into, count);
+                                   },
+                                   nullptr, [](void* b) { return static_cast<resource::SoundBytes*>(b)->tell(); }};
+                  SF_INFO info{};
+                  SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &bytes);
+                  std::vector<short> samples(frames);
+                  sf_readf_short(sound, samples.data(), static_cast<sf_count_t>(frames));
+                  sf_close(sound);
+              }),
+              "");
+    resource::DecodedSound sound;
+    EXPECT_EQ(printedBy([&] { sound = resource::decodeSound(file); }), "");
+    EXPECT_EQ(sound.refusal, "");
+    EXPECT_EQ(sound.samples.size(), frames);
+}
+
+// A tag ahead of a container is passed over, as libsndfile does.
+TEST(TaggedSound, LoadsAsItsContainer)
+{
+    Bytes file = text(std::string("ID3\x04\0\0\0\0\0\x05", 10) + "12345");
+    const Bytes inside = flac();
+    file.insert(file.end(), inside.begin(), inside.end());
+    const resource::DecodedSound sound = resource::decodeSound(file);
+    EXPECT_EQ(sound.refusal, "");
+    EXPECT_EQ(sound.samples, resource::decodeSound(inside).samples);
+}
+#endif
+
+// The longest sound effect, mono: its frames at the edge, as a header
+// claims them and as a sound without a length decodes to them.
+const std::size_t longestMono = resource::mostSoundEffectBytes / 2;
+const std::string tooLong = "sound is longer than a sound effect may be (32 MiB of samples)";
+
+class LongestSoundEffect : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(LongestSoundEffect, IsHeldAndNoMore)
+{
+    const resource::DecodedSound sound = resource::decodeSound(GetParam().file());
+    EXPECT_EQ(sound.refusal, GetParam().reason);
+    EXPECT_EQ(sound.samples.empty(), !GetParam().reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, LongestSoundEffect,
+    ::testing::Values(SoundCase{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
+                      SoundCase{"DecodedToTheLongest", [] { return streamedFlac(flacSilence(longestMono)); }, ""},
+                      SoundCase{"DecodedAFrameLonger", [] { return streamedFlac(flacSilence(longestMono + 1)); },
+                                tooLong},
+                      // Claimed a frame longer, by a file large enough to
+                      // hold the claim.
+                      SoundCase{"ClaimedAFrameLonger", [] { return flacSilence(longestMono + 1); }, tooLong}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The music reads through a stream as it plays; a seek back starts the
-// same samples again.
+// same samples again, whether or not the file tells its length.
 TEST(SoundReader, ReadsAStreamAndSeeksBack)
 {
-    const Bytes file = flac();
-    resource::SoundReader reader(std::make_unique<resource::StreamBytes>(
-        std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
-    ASSERT_EQ(reader.refusal(), "");
-    EXPECT_EQ(reader.frameCount(), frames);
-    std::vector<std::int16_t> first(frames);
-    std::vector<std::int16_t> again(frames);
-    EXPECT_EQ(reader.read(first.data(), frames), frames);
-    EXPECT_EQ(reader.read(again.data(), 1), 0u);
-    reader.seek(0);
-    EXPECT_EQ(reader.read(again.data(), frames), frames);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(first, resource::decodeSound(file).samples);
+    for (const Bytes& file : {flac(), streamedFlac(flac())}) {
+        const auto reader = resource::openSound(std::make_unique<resource::StreamBytes>(
+            std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
+        ASSERT_EQ(reader->refusal(), "");
+        std::vector<std::int16_t> first(frames);
+        std::vector<std::int16_t> again(frames);
+        EXPECT_EQ(reader->read(first.data(), frames), frames);
+        EXPECT_EQ(reader->read(again.data(), 1), 0u);
+        reader->seek(0);
+        EXPECT_EQ(reader->read(again.data(), frames), frames);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(first, resource::decodeSound(file).samples);
+    }
 }
 
 // A WAVE file whose LIST chunk holds one sub-chunk of 0xfffffff7 bytes,
