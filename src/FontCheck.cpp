@@ -3,13 +3,19 @@
 
 #include "FontCheck.h"
 
+#include "IdleThread.h"
 #include "ResourceLimits.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace resource {
 
@@ -25,6 +31,71 @@ std::string sizesOf(FT_Face face)
     for (int i = 0; i < face->num_fixed_sizes; ++i)
         sizes += (i == 0 ? "" : ", ") + std::to_string((face->available_sizes[i].y_ppem + 32) >> 6);
     return sizes;
+}
+
+// The run of an outline's edges, in 64ths of a pixel, as
+// FT_Outline_Decompose walks it: a curve counts its control polygon, which
+// is at least as long as the curve.
+struct EdgeWalk {
+    FT_Vector at{};
+    std::uint64_t run = 0;
+
+    void to(const FT_Vector& point)
+    {
+        run += static_cast<std::uint64_t>(std::llabs(static_cast<long long>(point.x) - at.x)) +
+               static_cast<std::uint64_t>(std::llabs(static_cast<long long>(point.y) - at.y));
+        at = point;
+    }
+};
+
+EdgeWalk& walkOf(void* walk)
+{
+    return *static_cast<EdgeWalk*>(walk);
+}
+
+GlyphWork outlineWork(FT_Outline& outline)
+{
+    FT_Outline_Funcs steps{};
+    steps.move_to = [](const FT_Vector* to, void* walk) {
+        walkOf(walk).at = *to;
+        return 0;
+    };
+    steps.line_to = [](const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    steps.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*control);
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    steps.cubic_to = [](const FT_Vector* first, const FT_Vector* second, const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*first);
+        walkOf(walk).to(*second);
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    EdgeWalk walk;
+    FT_Outline_Decompose(&outline, &steps, &walk);
+    return {static_cast<std::uint64_t>(outline.n_points), (walk.run + 63) / 64};
+}
+
+// What drawing the glyph will cost, from its outline loaded unhinted at the
+// size set, before anything is hinted or rendered; added to the printable
+// glyphs' total so far. A glyph with no outline (a bitmap font's) costs
+// nothing to draw.
+std::string outlineRefusal(FT_Face face, char character, GlyphWork& total)
+{
+    if (!FT_IS_SCALABLE(face) ||
+        FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return "";
+    const GlyphWork glyph = outlineWork(face->glyph->outline);
+    if (std::string reason = glyphWorkRefusal(character, glyph); !reason.empty())
+        return reason;
+    total.points += glyph.points;
+    total.edgePixels += glyph.edgePixels;
+    return fontWorkRefusal(total);
 }
 
 // What SFML 2.5.1 does for each glyph of a text (Font::loadGlyph): the
@@ -60,9 +131,7 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
     return glyphRefusal(character, bitmap.width, bitmap.rows);
 }
 
-} // namespace
-
-std::string fontRefusal(const std::vector<unsigned char>& bytes)
+std::string checkedRefusal(const std::vector<unsigned char>& bytes)
 {
     if (bytes.empty())
         return "empty file";
@@ -82,11 +151,53 @@ std::string fontRefusal(const std::vector<unsigned char>& bytes)
             return "font cannot be set to " + size;
         return "bitmap font has no " + size + " size (it has " + sizesOf(face.get()) + ")";
     }
+    GlyphWork total;
     for (char character = ' '; character <= '~'; ++character) {
+        if (std::string reason = outlineRefusal(face.get(), character, total); !reason.empty())
+            return reason;
         if (std::string reason = drawnGlyphRefusal(face.get(), character); !reason.empty())
             return reason;
     }
     return "";
+}
+
+// What the checking thread hands over, under its lock. The thread owns the
+// font's bytes, which FreeType reads from for as long as it runs.
+struct FontChecking {
+    explicit FontChecking(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
+
+    void check()
+    {
+        std::string why = checkedRefusal(bytes);
+        const std::lock_guard<std::mutex> lock(guard);
+        reason = std::move(why);
+        done = true;
+        finished.notify_one();
+    }
+
+    const std::vector<unsigned char> bytes;
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    std::string reason;
+};
+
+} // namespace
+
+std::string fontRefusal(std::vector<unsigned char> bytes)
+{
+    const auto checking = std::make_shared<FontChecking>(std::move(bytes));
+    std::thread checker([checking] { checking->check(); });
+    std::unique_lock<std::mutex> lock(checking->guard);
+    if (!checking->finished.wait_for(lock, longestFontCheck, [&checking] { return checking->done; })) {
+        // It cannot be stopped: it runs on, alone, until the game ends.
+        leaveToIdleTime(checker);
+        checker.detach();
+        return "FreeType did not check it within " + std::to_string(longestFontCheck.count()) + " ms";
+    }
+    lock.unlock();
+    checker.join();
+    return checking->reason;
 }
 
 } // namespace resource

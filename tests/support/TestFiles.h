@@ -12,3 +12,7 @@ void writeBytes(const std::filesystem::path& file, const std::vector<unsigned ch
 
 // What a program wrote, a line an element, without the line ends.
 std::vector<std::string> linesOf(const std::string& text);
+
+// A font tests/support/make-test-fonts.py drew for the tests, by its file
+// name (zigzag.ttf, ...), in the build folder.
+std::filesystem::path testFont(const std::string& name);
