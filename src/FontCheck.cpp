@@ -11,6 +11,8 @@
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -80,16 +82,35 @@ GlyphWork outlineWork(FT_Outline& outline)
     return {static_cast<std::uint64_t>(outline.n_points), (walk.run + 63) / 64};
 }
 
+// An outline drawn far outside its em square would take gigabytes to
+// render. Its box, fitted to the pixel grid, is within a pixel a side of
+// the bitmap's size, so a box beyond that margin is refused unrendered.
+std::string boxRefusal(FT_Outline& outline, char character)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const auto pixels = [](long long from, long long to) {
+        return static_cast<unsigned>(std::min<long long>(((to + 63) >> 6) - (from >> 6), UINT_MAX));
+    };
+    const unsigned width = pixels(box.xMin, box.xMax);
+    const unsigned height = pixels(box.yMin, box.yMax);
+    if (width > largestGlyphSide + 2 || height > largestGlyphSide + 2)
+        return glyphRefusal(character, width, height);
+    return "";
+}
+
 // What drawing the glyph will cost, from its outline loaded unhinted at the
-// size set, before anything is hinted or rendered; added to the printable
-// glyphs' total so far. A glyph with no outline (a bitmap font's) costs
-// nothing to draw.
+// size set, before anything is hinted or rendered: its box, then its work,
+// which is added to the printable glyphs' total so far. A glyph with no
+// outline (a bitmap font's) costs nothing to draw.
 std::string outlineRefusal(FT_Face face, char character, GlyphWork& total)
 {
     if (!FT_IS_SCALABLE(face) ||
         FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return "";
+    if (std::string reason = boxRefusal(face->glyph->outline, character); !reason.empty())
+        return reason;
     const GlyphWork glyph = outlineWork(face->glyph->outline);
     if (std::string reason = glyphWorkRefusal(character, glyph); !reason.empty())
         return reason;
@@ -105,21 +126,14 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
 {
     if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
         return "";
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (std::string reason = boxRefusal(face->glyph->outline, character); !reason.empty())
+            return reason;
+    }
     FT_Glyph loaded = nullptr;
     if (FT_Get_Glyph(face->glyph, &loaded) != 0)
         return "";
     Glyph glyph(loaded, FT_Done_Glyph);
-    // An outline drawn far outside its em square would take gigabytes to
-    // render. Its box, fitted to the pixel grid, is within a pixel a side of
-    // the bitmap's size, so a box beyond that margin is refused unrendered.
-    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_BBox box;
-        FT_Glyph_Get_CBox(glyph.get(), FT_GLYPH_BBOX_PIXELS, &box);
-        const auto width = static_cast<unsigned>(box.xMax - box.xMin);
-        const auto height = static_cast<unsigned>(box.yMax - box.yMin);
-        if (width > largestGlyphSide + 2 || height > largestGlyphSide + 2)
-            return glyphRefusal(character, width, height);
-    }
     // SFML reads the result as a bitmap whether or not the rendering
     // worked, so one that fails must never reach it.
     FT_Glyph rendered = glyph.release();

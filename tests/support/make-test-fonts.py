@@ -15,8 +15,8 @@
 #                     (up to 662 points a glyph, 120 KiB)
 #   teeth.ttf         TrueType: a zig-zag of 2,200 points, teeth 0.6 px
 #                     tall, for every printable character
-#   square.ttf        TrueType: every character a square 100 em a side,
-#                     3000 pixels at 30 px
+#   comb.ttf          TrueType: a zig-zag of 100 points, teeth 100 px tall,
+#                     for every printable character
 #   tests/support/make-test-fonts.py OUTDIR
 # Debian's python3 (fonttools): /usr/bin/python3, not another on the PATH.
 import math
@@ -155,11 +155,6 @@ def distressed_ttf(path):
     truetype(path, "Distressed", 1000, glyphs, {ord(c): glyph_name(c) for c in printable}, 600, 800, -200)
 
 
-def square_ttf(path):
-    glyphs = {".notdef": drawn([]), "square": drawn([[(0, 0), (0, 3000), (3000, 3000), (3000, 0)]])}
-    truetype(path, "Square", 30, glyphs, {ord(c): "square" for c in printable}, 3000, 30, 0)
-
-
 out = sys.argv[1]
 # An em of 256 units: a unit is an eighth of a pixel at 30 px; the teeth
 # are 200 units tall, each step stored in a byte.
@@ -168,4 +163,7 @@ zigzag_ttf(out + "/teeth.ttf", "Teeth", 1000, 2200, 20)
 zigzag_cff(out + "/zigzag-subrs.otf")
 endless_subrs(out + "/endless-subrs.otf")
 distressed_ttf(out + "/distressed.ttf")
-square_ttf(out + "/square.ttf")
+# An em of 30 units: a unit is a pixel at 30 px. 99 steps of 1 + 100 px
+# and the closing one of 99 + 100: 10,198 pixels of edges in a box of
+# 99 x 100 pixels.
+zigzag_ttf(out + "/comb.ttf", "Comb", 30, 100, 100)

@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // 90 glyphs of 2,200 points are 198,000; the 91st, 'z', is one too many.
                       CostlyFont{"GlyphsOfTooManyPointsTogether", "teeth.ttf",
                                  "the printable glyphs have 200200 points (at most 200000)"},
-                      // Four sides of 3000 pixels, measured before the box is.
-                      CostlyFont{"SquareOf12000PixelsOfEdges", "square.ttf",
-                                 "glyph of ' ' has 12000 pixels of edges at 30 px (at most 10000)"},
+                      // Teeth of 100 px in a box of 99 x 100 pixels.
+                      CostlyFont{"CombOf10198PixelsOfEdges", "comb.ttf",
+                                 "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"},
                       CostlyFont{"SubroutinesWithoutEnd", "endless-subrs.otf",
                                  "FreeType did not check it within 250 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
