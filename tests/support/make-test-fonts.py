@@ -156,7 +156,7 @@ def distressed_ttf(path):
 
 
 out = sys.argv[1]
-# An em of 256 units: a unit is an eighth of a pixel at 30 px; the teeth
+# An em of 256 units: a unit is about an eighth of a pixel at 30 px; the teeth
 # are 200 units tall, each step stored in a byte.
 zigzag_ttf(out + "/zigzag.ttf", "ZigZag", 256, 16000, 200)
 zigzag_ttf(out + "/teeth.ttf", "Teeth", 1000, 2200, 20)
