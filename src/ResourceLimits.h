@@ -101,8 +101,9 @@ std::string glyphRefusal(char character, unsigned width, unsigned height);
 // of short edges a glyph, 662 points and 303 px, 43,903 and 19,912
 // together. A font at both totals is checked in 44 ms (TrueType) and 92 ms
 // (CFF), one refused at them in at most 132 ms. An outline is counted once
-// loaded, and FreeType holds at most 32,767 points: a CFF glyph's, loaded in
-// growing steps, costs up to about 55 ms the first time.
+// loaded, and FreeType holds at most 32,767 points; it grows a CFF outline
+// 8 points at a time, so that one of 28,800 cost 35 to 55 ms to load
+// (under AddressSanitizer one of 9,600 costs 390 ms).
 struct GlyphWork {
     std::uint64_t points = 0;
     std::uint64_t edgePixels = 0;

@@ -40,7 +40,7 @@ BENCHMARK_CAPTURE(fontCheck, wenquanyi_micro_hei, debianFonts / "truetype/wqy/wq
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, distressed, testFont("distressed.ttf"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, zigzag_16000_points, testFont("zigzag.ttf"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fontCheck, zigzag_28800_points_in_subroutines, testFont("zigzag-subrs.otf"))
+BENCHMARK_CAPTURE(fontCheck, zigzag_4080_points_in_subroutines, testFont("zigzag-subrs.otf"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, teeth_200200_points_together, testFont("teeth.ttf"))->Unit(benchmark::kMillisecond);
 

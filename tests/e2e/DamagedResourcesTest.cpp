@@ -507,7 +507,7 @@ std::vector<Row> damagedFileRows()
         runs(
             "FontIsAZigZagDrawnBySubroutines",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag-subrs.otf"); },
-            skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 28800 points (at most 4000)"))),
+            skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 4080 points (at most 4000)"))),
         runs(
             "FontWhoseSubroutinesNeverEnd",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },

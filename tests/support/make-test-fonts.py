@@ -5,7 +5,7 @@
 # Writes the fonts the font check is tested on, all drawn here:
 #   zigzag.ttf        TrueType: one glyph, a zig-zag of 16,000 points, for
 #                     every printable character (48 KiB)
-#   zigzag-subrs.otf  CFF: a zig-zag of 28,800 points drawn by nested
+#   zigzag-subrs.otf  CFF: a zig-zag of 4,080 points drawn by nested
 #                     subroutines, every level calling the next twice (2 KiB)
 #   endless-subrs.otf CFF: sixteen levels of subroutines, each calling the
 #                     next forty times, drawing nothing (2 KiB)
@@ -97,17 +97,20 @@ def call(n):
 
 
 # The leaf draws 24 teeth 600 units tall, 12 to the right and 12 back, in
-# one rlineto of the 48 arguments the stack holds; each of nine levels calls
-# the one below twice; the glyph calls the top twice and the leaf 176 times:
-# 1200 leaves, 28,800 points.
+# one rlineto of the 48 arguments the stack holds; each of seven levels
+# calls the one below twice; the glyph calls the top once and the leaf 42
+# times: 170 leaves, 4,080 points, just past the limit. FreeType grows a CFF
+# outline 8 points at a time, so its first load costs the square of its
+# points: 28,800 took 35 to 55 ms here, 9,600 under AddressSanitizer 390 ms,
+# past the check's 250.
 def zigzag_cff(path):
     leaf = []
     for i in range(24):
         leaf += [20 if i < 12 else -20, 600 if i % 2 == 0 else -600]
     subrs = [leaf + ["rlineto", "return"]]
-    for level in range(1, 10):
+    for level in range(1, 8):
         subrs.append(call(level - 1) * 2 + ["return"])
-    charstring = [100, 100, "rmoveto"] + call(9) * 2 + call(0) * 176 + ["endchar"]
+    charstring = [100, 100, "rmoveto"] + call(7) + call(0) * 42 + ["endchar"]
     cff(path, "ZigZagSubrs", charstring, subrs)
 
 

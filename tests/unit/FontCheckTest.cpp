@@ -120,8 +120,8 @@ TEST_P(CostlyFontRefused, WithItsReason)
 INSTANTIATE_TEST_SUITE_P(
     Fonts, CostlyFontRefused,
     ::testing::Values(CostlyFont{"ZigZagOf16000Points", "zigzag.ttf", "glyph of ' ' has 16000 points (at most 4000)"},
-                      CostlyFont{"ZigZagOf28800PointsInSubroutines", "zigzag-subrs.otf",
-                                 "glyph of ' ' has 28800 points (at most 4000)"},
+                      CostlyFont{"ZigZagOf4080PointsInSubroutines", "zigzag-subrs.otf",
+                                 "glyph of ' ' has 4080 points (at most 4000)"},
                       // 90 glyphs of 2,200 points are 198,000; the 91st, 'z', is one too many.
                       CostlyFont{"GlyphsOfTooManyPointsTogether", "teeth.ttf",
                                  "the printable glyphs have 200200 points (at most 200000)"},

@@ -7,7 +7,7 @@
 # characters of the status text. They are third-party fonts, so they are
 # made here, into the build folder, and never committed. Beside them,
 # outlines of many points, drawn by the tests' own font script: a zig-zag
-# of 16,000 points for every character, one of 2,200, one of 28,800 through
+# of 16,000 points for every character, one of 2,200, one of 4,080 through
 # CFF subroutines, and CFF subroutines without end:
 #   tools/fuzz/font-seeds.sh DIR
 set -euo pipefail
