@@ -3,13 +3,21 @@
 
 #include "FontCheck.h"
 
+#include "IdleThread.h"
 #include "ResourceLimits.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace resource {
 
@@ -27,6 +35,90 @@ std::string sizesOf(FT_Face face)
     return sizes;
 }
 
+// The run of an outline's edges, in 64ths of a pixel, as
+// FT_Outline_Decompose walks it: a curve counts its control polygon, which
+// is at least as long as the curve.
+struct EdgeWalk {
+    FT_Vector at{};
+    std::uint64_t run = 0;
+
+    void to(const FT_Vector& point)
+    {
+        run += static_cast<std::uint64_t>(std::llabs(static_cast<long long>(point.x) - at.x)) +
+               static_cast<std::uint64_t>(std::llabs(static_cast<long long>(point.y) - at.y));
+        at = point;
+    }
+};
+
+EdgeWalk& walkOf(void* walk)
+{
+    return *static_cast<EdgeWalk*>(walk);
+}
+
+GlyphWork outlineWork(FT_Outline& outline)
+{
+    FT_Outline_Funcs steps{};
+    steps.move_to = [](const FT_Vector* to, void* walk) {
+        walkOf(walk).at = *to;
+        return 0;
+    };
+    steps.line_to = [](const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    steps.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*control);
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    steps.cubic_to = [](const FT_Vector* first, const FT_Vector* second, const FT_Vector* to, void* walk) {
+        walkOf(walk).to(*first);
+        walkOf(walk).to(*second);
+        walkOf(walk).to(*to);
+        return 0;
+    };
+    EdgeWalk walk;
+    FT_Outline_Decompose(&outline, &steps, &walk);
+    return {static_cast<std::uint64_t>(outline.n_points), (walk.run + 63) / 64};
+}
+
+// An outline drawn far outside its em square would take gigabytes to
+// render. Its box, fitted to the pixel grid, is within a pixel a side of
+// the bitmap's size, so a box beyond that margin is refused unrendered.
+std::string boxRefusal(FT_Outline& outline, char character)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const auto pixels = [](long long from, long long to) {
+        return static_cast<unsigned>(std::min<long long>(((to + 63) >> 6) - (from >> 6), UINT_MAX));
+    };
+    const unsigned width = pixels(box.xMin, box.xMax);
+    const unsigned height = pixels(box.yMin, box.yMax);
+    if (width > largestGlyphSide + 2 || height > largestGlyphSide + 2)
+        return glyphRefusal(character, width, height);
+    return "";
+}
+
+// What drawing the glyph will cost, from its outline loaded unhinted at the
+// size set, before anything is hinted or rendered: its box, then its work,
+// which is added to the printable glyphs' total so far. A glyph with no
+// outline (a bitmap font's) costs nothing to draw.
+std::string outlineRefusal(FT_Face face, char character, GlyphWork& total)
+{
+    if (!FT_IS_SCALABLE(face) ||
+        FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return "";
+    if (std::string reason = boxRefusal(face->glyph->outline, character); !reason.empty())
+        return reason;
+    const GlyphWork glyph = outlineWork(face->glyph->outline);
+    if (std::string reason = glyphWorkRefusal(character, glyph); !reason.empty())
+        return reason;
+    total.points += glyph.points;
+    total.edgePixels += glyph.edgePixels;
+    return fontWorkRefusal(total);
+}
+
 // What SFML 2.5.1 does for each glyph of a text (Font::loadGlyph): the
 // same load flags, then the glyph rendered to the bitmap it uploads. A
 // glyph the font cannot load SFML leaves blank, and so does the check.
@@ -34,21 +126,14 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
 {
     if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
         return "";
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (std::string reason = boxRefusal(face->glyph->outline, character); !reason.empty())
+            return reason;
+    }
     FT_Glyph loaded = nullptr;
     if (FT_Get_Glyph(face->glyph, &loaded) != 0)
         return "";
     Glyph glyph(loaded, FT_Done_Glyph);
-    // An outline drawn far outside its em square would take gigabytes to
-    // render. Its box, fitted to the pixel grid, is within a pixel a side of
-    // the bitmap's size, so a box beyond that margin is refused unrendered.
-    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_BBox box;
-        FT_Glyph_Get_CBox(glyph.get(), FT_GLYPH_BBOX_PIXELS, &box);
-        const auto width = static_cast<unsigned>(box.xMax - box.xMin);
-        const auto height = static_cast<unsigned>(box.yMax - box.yMin);
-        if (width > largestGlyphSide + 2 || height > largestGlyphSide + 2)
-            return glyphRefusal(character, width, height);
-    }
     // SFML reads the result as a bitmap whether or not the rendering
     // worked, so one that fails must never reach it.
     FT_Glyph rendered = glyph.release();
@@ -60,9 +145,7 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
     return glyphRefusal(character, bitmap.width, bitmap.rows);
 }
 
-} // namespace
-
-std::string fontRefusal(const std::vector<unsigned char>& bytes)
+std::string checkedRefusal(const std::vector<unsigned char>& bytes)
 {
     if (bytes.empty())
         return "empty file";
@@ -82,11 +165,53 @@ std::string fontRefusal(const std::vector<unsigned char>& bytes)
             return "font cannot be set to " + size;
         return "bitmap font has no " + size + " size (it has " + sizesOf(face.get()) + ")";
     }
+    GlyphWork total;
     for (char character = ' '; character <= '~'; ++character) {
+        if (std::string reason = outlineRefusal(face.get(), character, total); !reason.empty())
+            return reason;
         if (std::string reason = drawnGlyphRefusal(face.get(), character); !reason.empty())
             return reason;
     }
     return "";
+}
+
+// What the checking thread hands over, under its lock. The thread owns the
+// font's bytes, which FreeType reads from for as long as it runs.
+struct FontChecking {
+    explicit FontChecking(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
+
+    void check()
+    {
+        std::string why = checkedRefusal(bytes);
+        const std::lock_guard<std::mutex> lock(guard);
+        reason = std::move(why);
+        done = true;
+        finished.notify_one();
+    }
+
+    const std::vector<unsigned char> bytes;
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    std::string reason;
+};
+
+} // namespace
+
+std::string fontRefusal(std::vector<unsigned char> bytes)
+{
+    const auto checking = std::make_shared<FontChecking>(std::move(bytes));
+    std::thread checker([checking] { checking->check(); });
+    std::unique_lock<std::mutex> lock(checking->guard);
+    if (!checking->finished.wait_for(lock, longestFontCheck, [&checking] { return checking->done; })) {
+        // It cannot be stopped: it runs on, alone, until the game ends.
+        leaveToIdleTime(checker);
+        checker.detach();
+        return "FreeType did not check it within " + std::to_string(longestFontCheck.count()) + " ms";
+    }
+    lock.unlock();
+    checker.join();
+    return checking->reason;
 }
 
 } // namespace resource

@@ -10,8 +10,10 @@ namespace resource {
 
 // Why SFML must not be given this font, or the empty string: FreeType
 // cannot open it, it has no Unicode character map or cannot be set to the
-// status text's size, or one of its printable ASCII glyphs, rendered as
-// SFML renders it, would not fit SFML's first glyph page.
-std::string fontRefusal(const std::vector<unsigned char>& bytes);
+// status text's size, one of its printable ASCII glyphs has an outline that
+// costs more to draw than the limits allow, alone or with the others, or,
+// rendered as SFML renders it, would not fit SFML's first glyph page; or
+// FreeType does not get through all that within longestFontCheck.
+std::string fontRefusal(std::vector<unsigned char> bytes);
 
 } // namespace resource

@@ -91,4 +91,29 @@ std::string glyphRefusal(char character, unsigned width, unsigned height)
            " pixels at " + std::to_string(glyphCheckSize) + " px (at most " + std::to_string(largestGlyphSide) + ")";
 }
 
+namespace {
+
+std::string workRefusal(const std::string& what, GlyphWork work, GlyphWork most)
+{
+    if (work.points > most.points)
+        return what + " " + std::to_string(work.points) + " points (at most " + std::to_string(most.points) + ")";
+    if (work.edgePixels > most.edgePixels)
+        return what + " " + std::to_string(work.edgePixels) + " pixels of edges at " + std::to_string(glyphCheckSize) +
+               " px (at most " + std::to_string(most.edgePixels) + ")";
+    return "";
+}
+
+} // namespace
+
+std::string glyphWorkRefusal(char character, GlyphWork work)
+{
+    return workRefusal("glyph of '" + std::string(1, character) + "' has", work,
+                       {mostGlyphPoints, mostGlyphEdgePixels});
+}
+
+std::string fontWorkRefusal(GlyphWork work)
+{
+    return workRefusal("the printable glyphs have", work, {mostFontPoints, mostFontEdgePixels});
+}
+
 } // namespace resource

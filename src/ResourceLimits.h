@@ -156,4 +156,41 @@ constexpr unsigned largestGlyphSide = 111;
 // A glyph's rendered bitmap, as SFML would upload it.
 std::string glyphRefusal(char character, unsigned width, unsigned height);
 
+// The work of drawing a glyph, measured on its unhinted outline at
+// glyphCheckSize before it is hinted or rendered: its points, and the
+// length of its edges in pixels (each segment's, or each curve's control
+// polygon's, horizontal plus vertical run). With FreeType 2.12.1 here a
+// point costs about 70 ns to render and 120 (TrueType) to 300 ns (CFF,
+// whose charstrings run again) to autohint as SFML asks, and a pixel of
+// edge about 36 ns to render: measured on tests/support/make-test-fonts.py's
+// zig-zags and distressed font. Real fonts need far less: the 95 printable
+// glyphs of Quicksand, DejaVu Sans, Nimbus Sans (CFF), WenQuanYi Micro Hei
+// and Noto Sans CJK (CFF) have at most 105 points and 297 px of edge each,
+// at most 3,468 points and 9,829 px together; the distressed font, hundreds
+// of short edges a glyph, 662 points and 303 px, 43,903 and 19,912
+// together. A font at both totals is checked in 44 ms (TrueType) and 92 ms
+// (CFF), one refused at them in at most 132 ms. An outline is counted once
+// loaded, and FreeType holds at most 32,767 points; it grows a CFF outline
+// 8 points at a time, so that one of 28,800 cost 35 to 55 ms to load
+// (under AddressSanitizer one of 9,600 costs 390 ms).
+struct GlyphWork {
+    std::uint64_t points = 0;
+    std::uint64_t edgePixels = 0;
+};
+constexpr std::uint64_t mostGlyphPoints = 4000;
+constexpr std::uint64_t mostGlyphEdgePixels = 10000;
+constexpr std::uint64_t mostFontPoints = 200000;
+constexpr std::uint64_t mostFontEdgePixels = 500000;
+
+// One printable glyph's outline, then the printable glyphs' together.
+std::string glyphWorkRefusal(char character, GlyphWork work);
+std::string fontWorkRefusal(GlyphWork work);
+
+// Outlines bound what drawing costs, but not what it costs FreeType to
+// run a font's charstrings to make them: CFF and Type 1 subroutines may
+// nest 16 deep, and a 2 KiB font whose each level calls the next forty
+// times draws nothing for ever. The check runs on a thread of its own and
+// is given up on past this; the real fonts above take 2 to 10 ms.
+constexpr std::chrono::milliseconds longestFontCheck{250};
+
 } // namespace resource

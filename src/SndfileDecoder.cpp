@@ -3,10 +3,9 @@
 
 #include "SndfileDecoder.h"
 
+#include "IdleThread.h"
 #include "ResourceLimits.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -69,21 +68,6 @@ std::int16_t toSample(double value, bool truncates)
 
 // Frames decoded at a time, into doubles, before they become samples.
 constexpr std::size_t framesAtATime = 4096;
-
-// A thread left to spin takes only the time the game leaves: Linux's idle
-// policy or, where there is none (MinGW's threads for Windows), the usual
-// policy at its lowest priority.
-void leaveToIdleTime(std::thread& thread)
-{
-    sched_param lowest{};
-#ifdef SCHED_IDLE
-    const int policy = SCHED_IDLE;
-#else
-    const int policy = SCHED_OTHER;
-    lowest.sched_priority = sched_get_priority_min(SCHED_OTHER);
-#endif
-    pthread_setschedparam(thread.native_handle(), policy, &lowest);
-}
 
 // What the opening thread hands over, under its lock. The thread owns the
 // bytes with the reader, so that a thread the reader gave up on reads

@@ -29,9 +29,10 @@ source "$root/scripts/debian-packages.sh"
 # apt-get source needs a deb-src entry.
 ensure_deb_src
 
+# python3-fonttools draws the fonts the unit tests check.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   dpkg-dev cmake make pkg-config wine64 nsis icoutils librsvg2-bin imagemagick zip unzip xvfb xauth xdotool
-  fonts-quicksand x11-utils)
+  fonts-quicksand x11-utils python3-fonttools)
 install_missing_packages "${packages[@]}"
 
 # pkg-config must not hand the cross build the host's Linux libraries.

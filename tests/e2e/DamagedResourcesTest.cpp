@@ -71,6 +71,13 @@ void replaceWithReproducer(const fs::path& file, const std::string& reproducer)
     fs::copy_file(fs::path(KORVANDI_E2E_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / reproducer, file);
 }
 
+// A font tests/support/make-test-fonts.py drew.
+void replaceWithTestFont(const fs::path& file, const std::string& font)
+{
+    fs::remove_all(file);
+    fs::copy_file(testFont(font), file);
+}
+
 void replaceWithDirectory(const fs::path& file)
 {
     fs::remove_all(file);
@@ -530,7 +537,7 @@ std::vector<Row> damagedFileRows()
         runs(
             "FontWhoseGlyphsAre250EmWide",
             [](FixtureTree& t) { replaceWithReproducer(t.fonts() / "quicksand.ttf", "fonts/otf-glyphs-250-em.otf"); },
-            skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7313 x 1875 pixels at 30 px \\(at most 111\\)")),
+            skipping("res/fonts/quicksand.ttf", "glyph of ' ' is 7314 x 1875 pixels at 30 px \\(at most 111\\)")),
         runs(
             "MonsterIsAJpegOfOneDcScan",
             [](FixtureTree& t) {
@@ -551,6 +558,19 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) {
                 replaceWithJpeg(textureFile(t, "bag_5"), encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096));
             }),
+        // Outlines that took seconds to draw, and charstrings that never end.
+        runs(
+            "FontIsAZigZagOf16000Points",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag.ttf"); },
+            skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 16000 points (at most 4000)"))),
+        runs(
+            "FontIsAZigZagDrawnBySubroutines",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag-subrs.otf"); },
+            skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 4080 points (at most 4000)"))),
+        runs(
+            "FontWhoseSubroutinesNeverEnd",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },
+            skipping("res/fonts/quicksand.ttf", literal("FreeType did not check it within 250 ms"))),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),

@@ -78,7 +78,7 @@ const std::vector<Reproducer> reproducers = {
     {"sounds/mat4-claims-overflow.mat", "unknown format; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg "
                                         "Vorbis, Opus and MP3 sounds"},
     {"sounds/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
-    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7313 x 1875 pixels at 30 px (at most 111)"},
+    {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7314 x 1875 pixels at 30 px (at most 111)"},
     {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
     {"music/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
 };

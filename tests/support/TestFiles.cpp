@@ -42,3 +42,8 @@ std::vector<std::string> linesOf(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+std::filesystem::path testFont(const std::string& name)
+{
+    return std::filesystem::path(KORVANDI_TEST_FONTS) / name;
+}

@@ -20,3 +20,7 @@ std::filesystem::path quicksandFont();
 
 // What a program wrote, a line an element, without the line ends.
 std::vector<std::string> linesOf(const std::string& text);
+
+// A font tests/support/make-test-fonts.py drew for the tests, by its file
+// name (zigzag.ttf, ...), in the build folder.
+std::filesystem::path testFont(const std::string& name);

@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The font check on the game's own font, and on bitmap fonts written here
-// in BDF, FreeType's plainest format, whose glyph sizes are exactly what
-// the file says.
+// The font check on the game's own font and other real ones, on bitmap
+// fonts written here in BDF, FreeType's plainest format, whose glyph sizes
+// are exactly what the file says, and on outline fonts drawn for the tests
+// (tests/support/make-test-fonts.py) to cost too much to draw.
 #include "FontCheck.h"
 #include "ResourceFile.h"
 #include "ResourceLimits.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <SFML/Graphics/Font.hpp>
 
@@ -95,6 +97,64 @@ INSTANTIATE_TEST_SUITE_P(
                               "glyph of 'A' is 8 x 112 pixels at 30 px (at most 111)"},
                       Refusal{"GlyphWiderThanAPage", bytesOf(bdf({30, "ISO10646", 112, 8})),
                               "glyph of 'A' is 112 x 8 pixels at 30 px (at most 111)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Outlines that would cost seconds to draw are refused from their unhinted
+// outline, before they are hinted or rendered; a font whose charstrings
+// never end, when the check has run for longestFontCheck.
+struct CostlyFont {
+    const char* name;
+    const char* file;
+    std::string reason;
+};
+
+class CostlyFontRefused : public ::testing::TestWithParam<CostlyFont> {};
+
+TEST_P(CostlyFontRefused, WithItsReason)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont(GetParam().file));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(resource::fontRefusal(bytes), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, CostlyFontRefused,
+    ::testing::Values(CostlyFont{"ZigZagOf16000Points", "zigzag.ttf", "glyph of ' ' has 16000 points (at most 4000)"},
+                      CostlyFont{"ZigZagOf4080PointsInSubroutines", "zigzag-subrs.otf",
+                                 "glyph of ' ' has 4080 points (at most 4000)"},
+                      // 90 glyphs of 2,200 points are 198,000; the 91st, 'z', is one too many.
+                      CostlyFont{"GlyphsOfTooManyPointsTogether", "teeth.ttf",
+                                 "the printable glyphs have 200200 points (at most 200000)"},
+                      // Teeth of 100 px in a box of 99 x 100 pixels.
+                      CostlyFont{"CombOf10198PixelsOfEdges", "comb.ttf",
+                                 "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"},
+                      CostlyFont{"SubroutinesWithoutEnd", "endless-subrs.otf",
+                                 "FreeType did not check it within 250 ms"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RealFont {
+    const char* name;
+    fs::path file;
+};
+
+class RealFontPasses : public ::testing::TestWithParam<RealFont> {};
+
+TEST_P(RealFontPasses, TheCheck)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(GetParam().file);
+    ASSERT_FALSE(bytes.empty()) << GetParam().file;
+    EXPECT_EQ(resource::fontRefusal(bytes), "");
+}
+
+// TrueType, CFF and a TrueType collection, from Debian's fonts-dejavu-core,
+// fonts-urw-base35 and fonts-wqy-microhei; and a distressed display font,
+// hundreds of short edges a glyph, drawn for the test.
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, RealFontPasses,
+    ::testing::Values(RealFont{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                      RealFont{"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
+                      RealFont{"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+                      RealFont{"Distressed", testFont("distressed.ttf")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontCheck, PassesGlyphsUpToTheLimit)

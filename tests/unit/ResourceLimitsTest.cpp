@@ -104,7 +104,38 @@ INSTANTIATE_TEST_SUITE_P(
         Edge{"GlyphAPixelWider", [] { return glyphRefusal('W', largestGlyphSide + 1, 1); },
              "glyph of 'W' is 112 x 1 pixels at 30 px (at most 111)"},
         Edge{"GlyphAPixelTaller", [] { return glyphRefusal('g', 1, largestGlyphSide + 1); },
-             "glyph of 'g' is 1 x 112 pixels at 30 px (at most 111)"}),
+             "glyph of 'g' is 1 x 112 pixels at 30 px (at most 111)"},
+        // The work of drawing glyphs, alone and the printable ones together.
+        Edge{"GlyphWorkAtTheLimits",
+             [] {
+                 return glyphWorkRefusal('@', {mostGlyphPoints, mostGlyphEdgePixels});
+             },
+             ""},
+        Edge{"GlyphAPointMore",
+             [] {
+                 return glyphWorkRefusal('@', {mostGlyphPoints + 1, 0});
+             },
+             "glyph of '@' has 4001 points (at most 4000)"},
+        Edge{"GlyphAPixelOfEdgeMore",
+             [] {
+                 return glyphWorkRefusal('@', {0, mostGlyphEdgePixels + 1});
+             },
+             "glyph of '@' has 10001 pixels of edges at 30 px (at most 10000)"},
+        Edge{"GlyphsWorkAtTheLimits",
+             [] {
+                 return fontWorkRefusal({mostFontPoints, mostFontEdgePixels});
+             },
+             ""},
+        Edge{"GlyphsAPointMore",
+             [] {
+                 return fontWorkRefusal({mostFontPoints + 1, 0});
+             },
+             "the printable glyphs have 200001 points (at most 200000)"},
+        Edge{"GlyphsAPixelOfEdgeMore",
+             [] {
+                 return fontWorkRefusal({0, mostFontEdgePixels + 1});
+             },
+             "the printable glyphs have 500001 pixels of edges at 30 px (at most 500000)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

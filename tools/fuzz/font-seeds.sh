@@ -5,11 +5,14 @@
 # The font target's seeds: Debian's Quicksand (TrueType, and as WOFF) and
 # Nimbus Sans (OpenType with CFF outlines), cut down with fontTools to the
 # characters of the status text. They are third-party fonts, so they are
-# made here, into the build folder, and never committed:
+# made here, into the build folder, and never committed. Beside them,
+# outlines of many points, drawn by the tests' own font script: a zig-zag
+# of 16,000 points for every character, one of 2,200, one of 4,080 through
+# CFF subroutines, and CFF subroutines without end:
 #   tools/fuzz/font-seeds.sh DIR
 set -euo pipefail
 out="$1"
-[ -f "$out/.made" ] && exit 0
+[ -f "$out/.made" ] && [ -f "$out/seed-zigzag.ttf" ] && exit 0
 mkdir -p "$out"
 status_text='Sand: 0123456789.%Bag health:-e+Time'
 quicksand=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
@@ -17,4 +20,10 @@ nimbus=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
 pyftsubset "$quicksand" --text="$status_text" --output-file="$out/seed-quicksand.ttf"
 pyftsubset "$quicksand" --text="$status_text" --flavor=woff --output-file="$out/seed-quicksand.woff"
 pyftsubset "$nimbus" --text="$status_text" --output-file="$out/seed-nimbus.otf"
+drawn="$(mktemp -d)"
+trap 'rm -rf "$drawn"' EXIT
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/make-test-fonts.py" "$drawn"
+for font in zigzag.ttf teeth.ttf zigzag-subrs.otf endless-subrs.otf; do
+  cp "$drawn/$font" "$out/seed-$font"
+done
 touch "$out/.made"

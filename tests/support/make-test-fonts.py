@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Korvandi developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Writes the fonts the font check is tested on, all drawn here:
+#   zigzag.ttf        TrueType: one glyph, a zig-zag of 16,000 points, for
+#                     every printable character (48 KiB)
+#   zigzag-subrs.otf  CFF: a zig-zag of 4,080 points drawn by nested
+#                     subroutines, every level calling the next twice (2 KiB)
+#   endless-subrs.otf CFF: sixteen levels of subroutines, each calling the
+#                     next forty times, drawing nothing (2 KiB)
+#   distressed.ttf    TrueType: a rough, hand-drawn looking letter for each
+#                     printable character, its edges a pixel or less long,
+#                     speckled with holes, as distressed display fonts are
+#                     (up to 662 points a glyph, 120 KiB)
+#   teeth.ttf         TrueType: a zig-zag of 2,200 points, teeth 0.6 px
+#                     tall, for every printable character
+#   comb.ttf          TrueType: a zig-zag of 100 points, teeth 100 px tall,
+#                     for every printable character
+#   tests/support/make-test-fonts.py OUTDIR
+# Debian's python3 (fonttools): /usr/bin/python3, not another on the PATH.
+import math
+import random
+import sys
+
+from fontTools.cffLib import SubrsIndex
+from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
+from fontTools.pens.t2CharStringPen import T2CharStringPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+printable = [chr(c) for c in range(0x20, 0x7F)]
+
+
+def glyph_name(character):
+    return "g%02x" % ord(character)
+
+
+def finish(builder, family, names, advance, ascent, descent, path):
+    builder.setupHorizontalMetrics({name: (advance, 0) for name in names})
+    builder.setupHorizontalHeader(ascent=ascent, descent=descent)
+    builder.setupNameTable({"familyName": family, "styleName": "Regular"})
+    builder.setupOS2(sTypoAscender=ascent, sTypoDescender=descent, usWinAscent=ascent, usWinDescent=-descent)
+    builder.setupPost()
+    builder.save(path)
+
+
+def truetype(path, family, em, glyphs, cmap, advance, ascent, descent):
+    builder = FontBuilder(em, isTTF=True)
+    builder.setupGlyphOrder(list(glyphs))
+    builder.setupCharacterMap(cmap)
+    builder.setupGlyf(glyphs)
+    finish(builder, family, list(glyphs), advance, ascent, descent, path)
+
+
+def drawn(contours):
+    pen = TTGlyphPen(None)
+    for contour in contours:
+        pen.moveTo(contour[0])
+        for point in contour[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+    return pen.glyph()
+
+
+# Teeth a unit apart, running to and fro over 200 units.
+def zigzag_ttf(path, family, em, points, height):
+    teeth = []
+    for i in range(points):
+        across = i % 200 if i // 200 % 2 == 0 else 200 - i % 200
+        teeth.append((8 + across, 0 if i % 2 == 0 else height))
+    glyphs = {".notdef": drawn([]), "zigzag": drawn([teeth])}
+    truetype(path, family, em, glyphs, {ord(c): "zigzag" for c in printable}, em, em, 0)
+
+
+def cff(path, family, charstring, subrs):
+    builder = FontBuilder(1000, isTTF=False)
+    names = [".notdef", "drawn"]
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({ord(c): "drawn" for c in printable})
+    empty = T2CharStringPen(width=500, glyphSet=None).getCharString()
+    builder.setupCFF(family, {"FullName": family}, {".notdef": empty, "drawn": empty}, {})
+    top = builder.font["CFF "].cff.topDictIndex[0]
+    index = SubrsIndex()
+    for program in subrs:
+        index.append(T2CharString(program=program))
+    top.Private.Subrs = index
+    top.CharStrings["drawn"].program = charstring
+    # fontTools would run the charstrings for the glyphs' boxes.
+    builder.font.recalcBBoxes = False
+    finish(builder, family, names, 500, 800, -200, path)
+
+
+# Subroutine n is called as n - 107, CFF's bias for fewer than 1240.
+def call(n):
+    return [n - 107, "callsubr"]
+
+
+# The leaf draws 24 teeth 600 units tall, 12 to the right and 12 back, in
+# one rlineto of the 48 arguments the stack holds; each of seven levels
+# calls the one below twice; the glyph calls the top once and the leaf 42
+# times: 170 leaves, 4,080 points, just past the limit. FreeType grows a CFF
+# outline 8 points at a time, so its first load costs the square of its
+# points: 28,800 took 35 to 55 ms here, 9,600 under AddressSanitizer 390 ms,
+# past the check's 250.
+def zigzag_cff(path):
+    leaf = []
+    for i in range(24):
+        leaf += [20 if i < 12 else -20, 600 if i % 2 == 0 else -600]
+    subrs = [leaf + ["rlineto", "return"]]
+    for level in range(1, 8):
+        subrs.append(call(level - 1) * 2 + ["return"])
+    charstring = [100, 100, "rmoveto"] + call(7) + call(0) * 42 + ["endchar"]
+    cff(path, "ZigZagSubrs", charstring, subrs)
+
+
+def endless_subrs(path):
+    subrs = [["return"]]
+    for level in range(1, 16):
+        subrs.append(call(level - 1) * 40 + ["return"])
+    cff(path, "EndlessSubrs", [100, 100, "rmoveto"] + call(15) + ["endchar"], subrs)
+
+
+# An em of 1000 units, 30 px: a pixel is 33 units. Each letter is a few
+# rough strokes, their outlines wobbling every 15 to 30 units, with holes
+# knocked out of them.
+def rough_loop(rng, cx, cy, rx, ry, step, clockwise):
+    points = []
+    circumference = 2 * math.pi * math.sqrt((rx * rx + ry * ry) / 2)
+    count = max(8, int(circumference / step))
+    for i in range(count):
+        angle = 2 * math.pi * i / count * (-1 if clockwise else 1)
+        wobble = 1 + rng.uniform(-0.06, 0.06)
+        points.append((round(cx + rx * wobble * math.cos(angle)), round(cy + ry * wobble * math.sin(angle))))
+    return points
+
+
+def distressed_glyph(rng, character):
+    contours = []
+    if character == " ":
+        return drawn([])
+    for _ in range(rng.randint(2, 3)):
+        cx, cy = rng.randint(200, 400), rng.randint(150, 550)
+        rx, ry = rng.randint(120, 220), rng.randint(60, 260)
+        contours.append(rough_loop(rng, cx, cy, rx, ry, rng.randint(15, 30), False))
+        for _ in range(rng.randint(8, 14)):
+            hole = rough_loop(rng, cx + rng.randint(-rx // 2, rx // 2), cy + rng.randint(-ry // 2, ry // 2),
+                              rng.randint(8, 25), rng.randint(8, 25), 8, True)
+            contours.append(hole)
+    return drawn(contours)
+
+
+def distressed_ttf(path):
+    rng = random.Random(22)
+    glyphs = {".notdef": drawn([])}
+    for character in printable:
+        glyphs[glyph_name(character)] = distressed_glyph(rng, character)
+    truetype(path, "Distressed", 1000, glyphs, {ord(c): glyph_name(c) for c in printable}, 600, 800, -200)
+
+
+out = sys.argv[1]
+# An em of 256 units: a unit is about an eighth of a pixel at 30 px; the teeth
+# are 200 units tall, each step stored in a byte.
+zigzag_ttf(out + "/zigzag.ttf", "ZigZag", 256, 16000, 200)
+zigzag_ttf(out + "/teeth.ttf", "Teeth", 1000, 2200, 20)
+zigzag_cff(out + "/zigzag-subrs.otf")
+endless_subrs(out + "/endless-subrs.otf")
+distressed_ttf(out + "/distressed.ttf")
+# An em of 30 units: a unit is a pixel at 30 px. 99 steps of 1 + 100 px
+# and the closing one of 99 + 100: 10,198 pixels of edges in a box of
+# 99 x 100 pixels.
+zigzag_ttf(out + "/comb.ttf", "Comb", 30, 100, 100)
