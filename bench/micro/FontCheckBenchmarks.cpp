@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 void fontCheck(benchmark::State& state, const fs::path& file)
 {
-    const std::vector<unsigned char> bytes = resource::readFileBytes(file);
+    const std::vector<unsigned char> bytes = resource::readFileBytes(file).bytes;
     if (bytes.empty())
         state.SkipWithError(("cannot read " + file.string()).c_str());
     for (auto _ : state)

@@ -112,7 +112,7 @@ class CostlyFontRefused : public ::testing::TestWithParam<CostlyFont> {};
 
 TEST_P(CostlyFontRefused, WithItsReason)
 {
-    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont(GetParam().file));
+    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont(GetParam().file)).bytes;
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(resource::fontRefusal(bytes), GetParam().reason);
 }
@@ -141,7 +141,7 @@ class RealFontPasses : public ::testing::TestWithParam<RealFont> {};
 
 TEST_P(RealFontPasses, TheCheck)
 {
-    const std::vector<unsigned char> bytes = resource::readFileBytes(GetParam().file);
+    const std::vector<unsigned char> bytes = resource::readFileBytes(GetParam().file).bytes;
     ASSERT_FALSE(bytes.empty()) << GetParam().file;
     EXPECT_EQ(resource::fontRefusal(bytes), "");
 }
