@@ -15,8 +15,11 @@
 # Two caches built from nothing, wherever they lie, give the same DLLs: each
 # library's build runs with SOURCE_DATE_EPOCH the time of its own source (the
 # PE link times, and __DATE__ where a source uses it), and the cache's folder
-# is mapped out of the file names the compiler writes (__FILE__ in
-# assertions and log lines).
+# is mapped out of the file names the compiler writes (__FILE__: Opus's
+# assertion texts, which land in libsndfile's DLL, named it). One thing the
+# folder still decides: MinGW's ld orders a program's imports by the path of
+# each import library, so a cache whose path sorts after /usr/lib/gcc (one
+# under /var or /work) orders them otherwise than one under /home or /root.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
