@@ -17,6 +17,11 @@ endif()
 
 target_compile_options(korvandi_hardening INTERFACE
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+# The Windows build's library prefix lies outside both, in a cache of its
+# own; GoogleTest's headers write their file names into the unit tests.
+if(KORVANDI_WINDOWS_PREFIX)
+  target_compile_options(korvandi_hardening INTERFACE -ffile-prefix-map=${KORVANDI_WINDOWS_PREFIX}=prefix)
+endif()
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL Linux)
   return()

@@ -34,6 +34,9 @@ Section "Korvandi"
   SetShellVarContext all
   SetRegView 64
   SetOutPath "$INSTDIR"
+  ; makensis takes the folder's files in the order of their names, whatever
+  ; order the file system lists them in, and keeps their times: the staged
+  ; SOURCE_DATE_EPOCH.
   File /r "${STAGE}/*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; The shortcut starts in $INSTDIR, where the game finds its res folder.

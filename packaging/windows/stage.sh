@@ -9,8 +9,14 @@
 # LICENSES/OFL-1.1.txt (not beside the font, where the game would take it
 # for another font), and one text for each library built into the game or
 # its DLLs, from the folder LIBRARY-LICENCES. UNINSTALL-LIST receives the
-# NSIS lines that remove exactly these files and folders again.
+# NSIS lines that remove exactly these files and folders again. Run through
+# with-source-date.sh: every file and folder gets SOURCE_DATE_EPOCH as its
+# time, and a fixed mode whatever the umask, as the zip and the installer
+# keep both.
 set -euo pipefail
+: "${SOURCE_DATE_EPOCH:?stage.sh: SOURCE_DATE_EPOCH is not set (run it through with-source-date.sh)}"
+# The uninstall list in one order, whatever the locale.
+export LC_ALL=C
 
 stage="$1" game="$2" source="$3" font="$4" font_licence="$5" library_licences="$6" uninstall="$7"
 shift 7
@@ -35,3 +41,8 @@ cp "$library_licences"/*.txt "$stage/LICENSES/"
   (cd "$stage" && find . -type f | sort) | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
   (cd "$stage" && find . -mindepth 1 -type d | sort -r) | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
 } >"$uninstall"
+
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -type f \( -name '*.exe' -o -name '*.dll' \) -exec chmod 755 {} +
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -12,6 +12,14 @@
 # and set of options (a stamp records them); when one is rebuilt, those
 # after it are too, as they may link against it. Each shipped library's
 # licence texts land in the prefix's share/licenses/korvandi.
+# Two caches built from nothing, wherever they lie, give the same DLLs: each
+# library's build runs with SOURCE_DATE_EPOCH the time of its own source (the
+# PE link times, and __DATE__ where a source uses it), and the cache's folder
+# is mapped out of the file names the compiler writes (__FILE__: Opus's
+# assertion texts, which land in libsndfile's DLL, named it). One thing the
+# folder still decides: MinGW's ld orders a program's imports by the path of
+# each import library, so a cache whose path sorts after /usr/lib/gcc (one
+# under /var or /work) orders them otherwise than one under /home or /root.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -39,6 +47,10 @@ install_missing_packages "${packages[@]}"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 mkdir -p "$cache/stamps" "$cache/logs"
+# Part of every library's stamp, as its options are. CMake takes CFLAGS and
+# CXXFLAGS from the environment where a build does not set its own.
+common_flags="-ffile-prefix-map=$cache=."
+export CFLAGS="$common_flags" CXXFLAGS="$common_flags"
 
 # The pins: version, suite and licence files of each source package.
 declare -A pinned_version=() pinned_suite=() pinned_licences=()
@@ -76,6 +88,19 @@ fetch_source() {
       ;;
     *) echo "build-deps.sh: $package: unknown suite '${pinned_suite[$package]}'" >&2 && return 1 ;;
   esac
+}
+
+# source_time SOURCE: the time of the unpacked source, as Debian's own build
+# of it takes SOURCE_DATE_EPOCH: its newest changelog entry. A source that
+# comes as the upstream tarball alone has no changelog; its newest file,
+# whose time tar kept, stands in.
+source_time() {
+  local source="$1"
+  if [ -f "$source/debian/changelog" ]; then
+    dpkg-parsechangelog -l "$source/debian/changelog" -STimestamp
+  else
+    find "$source" -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d . -f 1
+  fi
 }
 
 licences="$prefix/share/licenses/korvandi"
@@ -121,7 +146,8 @@ zlib_by_hand() {
   mkdir -p "$build" "$prefix/include" "$prefix/lib" &&
     for file in "$source"/*.c; do
       case "$(basename "$file")" in example.c | minigzip.c) continue ;; esac
-      nice -n 10 x86_64-w64-mingw32-gcc-posix -O2 -c "$file" -o "$build/$(basename "$file" .c).o" || return 1
+      # shellcheck disable=SC2086 # the flags are words
+      nice -n 10 x86_64-w64-mingw32-gcc-posix $CFLAGS -O2 -c "$file" -o "$build/$(basename "$file" .c).o" || return 1
     done &&
     x86_64-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$build"/*.o &&
     cp "$source/zlib.h" "$source/zconf.h" "$prefix/include/"
@@ -136,7 +162,7 @@ build_library() {
   [ -n "$version" ] || { echo "build-deps.sh: $package is not pinned in scripts/windows/debian-sources" >&2; exit 1; }
   # The options are part of the key: changing them rebuilds the library.
   local stamp
-  stamp="$cache/stamps/$name-${version//:/_}-$(echo "$@" | md5sum | cut -c1-8)"
+  stamp="$cache/stamps/$name-${version//:/_}-$(echo "$common_flags" "$@" | md5sum | cut -c1-8)"
   if [ -f "$stamp" ] && [ "$rebuild_rest" = no ]; then
     return
   fi
@@ -148,6 +174,9 @@ build_library() {
   local started=$SECONDS
   { (cd "$work" && fetch_source "$package") >"$cache/logs/$name.log" 2>&1 &&
     source="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)" &&
+    SOURCE_DATE_EPOCH="$(source_time "$source")" &&
+    echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH" >>"$cache/logs/$name.log" &&
+    export SOURCE_DATE_EPOCH &&
     keep_licence "$package" "$source" >>"$cache/logs/$name.log" 2>&1 &&
     "$recipe" "$source" "$build" "$@" >>"$cache/logs/$name.log" 2>&1; } || {
     echo "build-deps.sh: building $name failed; the end of $cache/logs/$name.log:" >&2
@@ -175,7 +204,7 @@ build_library flac flac with_cmake -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -
   -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
 # Opus's release tarball lacks a file its own CMake build includes.
 build_library opus opus with_configure --disable-shared --enable-static --disable-doc --disable-extra-programs \
-  --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
+  --disable-stack-protector CFLAGS="$common_flags -O2 -D_FORTIFY_SOURCE=0"
 # libpng inflates with zlib.
 build_library zlib zlib zlib_by_hand
 build_library png libpng1.6 with_cmake -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
@@ -185,7 +214,7 @@ build_library jpeg libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=
 # archive here does not serve whole.
 build_library sndfile libsndfile with_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
-  -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
+  "-DCMAKE_C_FLAGS=$common_flags -DFLAC__NO_DLL"
 # The library and its backends (WASAPI, DirectSound, wave file, null),
 # without the utilities, examples, EAX, HRTF data and sample configuration.
 build_library openal openal-soft with_cmake -DLIBTYPE=SHARED -DALSOFT_EXAMPLES=OFF -DALSOFT_UTILS=OFF \
