@@ -9,6 +9,7 @@
 # (default: a temporary folder, removed at the end) keeps the clones, the
 # logs and the packages.
 set -eu
+. "$(dirname "$0")/../support/same-bytes.sh"
 src=$(cd "$1" && pwd)
 if [ $# -ge 2 ]; then
     mkdir -p "$2"
@@ -51,16 +52,4 @@ build second "$work/second/a longer place/korvandi" "$work/second/out-of-tree bu
 second=$deb
 echo "both built in $(($(date +%s) - start)) s"
 
-if cmp -s "$first" "$second"; then
-    echo "ok: the two builds gave the same $(basename "$first"), sha256 $(sha256sum <"$first" | cut -d ' ' -f 1)"
-    exit 0
-fi
-echo "FAIL: the two builds of $(basename "$first") differ"
-if command -v diffoscope >/dev/null; then
-    diffoscope --text "$work/diffoscope.txt" "$first" "$second" >/dev/null 2>&1 || true
-    head -n 300 "$work/diffoscope.txt"
-else
-    echo "(diffoscope, Debian package diffoscope, would say where)"
-    cmp "$first" "$second" || true
-fi
-exit 1
+same_bytes "$first" "$second" "$work/diffoscope.txt"

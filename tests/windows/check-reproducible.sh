@@ -11,6 +11,8 @@
 # temporary folder, removed at the end) keeps the clone, its build and the
 # log.
 set -euo pipefail
+# shellcheck source=../support/same-bytes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/same-bytes.sh"
 src="$(cd "$1" && pwd)"
 first="$(cd "$2" && pwd)"
 if [ $# -ge 3 ]; then
@@ -60,19 +62,6 @@ for pattern in "${artefacts[@]}"; do
   one=($first/$pattern) two=("$build"/$pattern)
   [ -f "${one[0]}" ] || fail "$first holds no $pattern"
   [ -f "${two[0]}" ] || fail "the second build made no $pattern"
-  name="$(basename "${one[0]}")"
-  if cmp -s "${one[0]}" "${two[0]}"; then
-    echo "ok: the same $name, sha256 $(sha256sum <"${one[0]}" | cut -d ' ' -f 1)"
-    continue
-  fi
-  status=1
-  echo "FAIL: the two builds of $name differ"
-  if command -v diffoscope >/dev/null; then
-    diffoscope --text "$work/$name.diffoscope.txt" "${one[0]}" "${two[0]}" >/dev/null 2>&1 || true
-    head -n 150 "$work/$name.diffoscope.txt"
-  else
-    echo "(diffoscope, Debian package diffoscope, would say where)"
-    cmp "${one[0]}" "${two[0]}" || true
-  fi
+  same_bytes "${one[0]}" "${two[0]}" "$work/$(basename "${one[0]}").diffoscope.txt" || status=1
 done
 exit "$status"
