@@ -16,6 +16,7 @@
 #include "ProcessUsage.h"
 #include "Screenshot.h"
 #include "Sound.h"
+#include "SoundFiles.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Waiting.h"
@@ -628,15 +629,12 @@ std::vector<Row> nameRows()
     };
 }
 
-// 64 KiB of one MPEG layer III frame header, over and over, each a frame
-// too short for its own side information: through libsndfile, libmpg123
-// printed three lines for each, 65,536 in all.
+// 64 KiB of MPEG frame headers: through libsndfile, libmpg123 printed
+// three lines for each, 65,536 in all.
 std::string mpegHeaders()
 {
-    std::string flood;
-    for (int i = 0; i < 16384; ++i)
-        flood += "\xFF\xFB\x00\x64";
-    return flood;
+    const std::vector<unsigned char> flood = mpegFrameHeaders(16384);
+    return {flood.begin(), flood.end()};
 }
 
 const std::string noMpegFrame = "MP3 sound: no MPEG audio frame found in it";

@@ -5,15 +5,14 @@
 
 #include "ChildProcess.h"
 #include "GameSession.h"
+#include "SoundFiles.h"
 #include "TestFiles.h"
 #include "Waiting.h"
 #include "WavFiles.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -85,26 +84,13 @@ float peakOf(const Recording& recording)
 
 std::string flacBytes(const std::vector<std::int16_t>& samples, unsigned rate, FlacLength length)
 {
-    TempDir scratch;
-    const fs::path file = scratch.path() / "sound.flac";
-    SF_INFO info{};
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    info.channels = 1;
-    info.samplerate = static_cast<int>(rate);
-    SNDFILE* out = sf_open(file.string().c_str(), SFM_WRITE, &info);
-    if (out == nullptr)
-        throw std::runtime_error(std::string("libsndfile cannot write FLAC: ") + sf_strerror(nullptr));
-    sf_writef_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(out);
-    std::string bytes = readFile(file);
-    if (length == FlacLength::LeftBlank) {
-        // "fLaC", the block's header, its block and frame sizes; then 28
-        // bits of rate, channels and depth, and the 36-bit count.
-        const std::size_t count = 4 + 4 + 10;
-        bytes[count + 3] = static_cast<char>(bytes[count + 3] & 0xF0);
-        bytes.replace(count + 4, 4, 4, '\0');
-    }
-    return bytes;
+    std::vector<unsigned char> flac =
+        writtenSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, static_cast<int>(rate), [&](SNDFILE* out) {
+            sf_writef_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+        });
+    if (length == FlacLength::LeftBlank)
+        flac = lengthLeftBlank(std::move(flac));
+    return {flac.begin(), flac.end()};
 }
 
 } // namespace e2e

@@ -5,9 +5,8 @@
 // damaged or oversized ones, decoded as the asset store decodes them.
 
 #include "SoundDecoder.h"
-#include "ResourceFile.h"
 #include "ResourceLimits.h"
-#include "TempDir.h"
+#include "SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -33,23 +33,6 @@ constexpr std::size_t frames = 4800;
 constexpr std::size_t framesAtATime = 4096;
 
 using Bytes = std::vector<unsigned char>;
-
-// Writes one sound with libsndfile, through `write`, and returns its file.
-Bytes written(int format, int channels, int sampleRate, const std::function<void(SNDFILE*)>& write)
-{
-    TempDir dir;
-    const fs::path file = dir.path() / "sound";
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = sampleRate;
-    SNDFILE* out = sf_open(file.string().c_str(), SFM_WRITE, &info);
-    if (out == nullptr)
-        throw std::runtime_error(std::string("libsndfile cannot write this kind: ") + sf_strerror(nullptr));
-    write(out);
-    sf_close(out);
-    return resource::readFileBytes(file).bytes;
-}
 
 // A 440 Hz tone at half scale, the second channel a quarter turn later, as
 // 32-bit integers whose low bits are noise: each integer format keeps as
@@ -83,7 +66,7 @@ TEST_P(IntegerSound, DecodesToItsTopSixteenBits)
 {
     const std::vector<int> tone = integerTone(2);
     const Bytes file =
-        written(GetParam().format, 2, rate, [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
+        writtenSound(GetParam().format, 2, rate, [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
 
     const resource::DecodedSound sound = resource::decodeSound(file);
     ASSERT_EQ(sound.refusal, "");
@@ -116,7 +99,7 @@ TEST(FloatSound, IsRoundedAndClippedToFullScale)
                                                 -32768, 32767, -32768, 32767, -32768, 0};
     for (const int format : {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_DOUBLE}) {
         SCOPED_TRACE(format);
-        const Bytes file = written(format, 1, rate, [&](SNDFILE* out) {
+        const Bytes file = writtenSound(format, 1, rate, [&](SNDFILE* out) {
             // As written, with no clipping on the way in.
             sf_command(out, SFC_SET_CLIPPING, nullptr, SF_FALSE);
             sf_writef_float(out, values.data(), static_cast<sf_count_t>(values.size()));
@@ -157,7 +140,7 @@ TEST_P(LossySound, SoundsLikeTheToneWritten)
         GTEST_SKIP() << "the Windows build's libsndfile is built without MP3";
 #endif
     const std::vector<float> tone = floatTone(1.0);
-    const Bytes file = written(GetParam().format, 1, rate, [&](SNDFILE* out) {
+    const Bytes file = writtenSound(GetParam().format, 1, rate, [&](SNDFILE* out) {
         sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
     });
 
@@ -194,15 +177,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LossySound,
 Bytes wav(int channels, int sampleRate, std::size_t length)
 {
     const std::vector<short> silence(length * static_cast<std::size_t>(channels));
-    return written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, sampleRate,
-                   [&](SNDFILE* out) { sf_writef_short(out, silence.data(), static_cast<sf_count_t>(length)); });
+    return writtenSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, sampleRate,
+                        [&](SNDFILE* out) { sf_writef_short(out, silence.data(), static_cast<sf_count_t>(length)); });
 }
 
 Bytes flac()
 {
     const std::vector<int> tone = integerTone(1);
-    return written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, rate,
-                   [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
+    return writtenSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, rate,
+                        [&](SNDFILE* out) { sf_writef_int(out, tone.data(), frames); });
 }
 
 // The FLAC file with its STREAMINFO's 36-bit sample count replaced.
@@ -261,14 +244,10 @@ const std::string formatsRead =
 const std::string formatsRead = "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
 #endif
 
-// 4 KiB of one MPEG layer III frame header, over and over: every one is
-// a frame too short for its own side information.
+// 4 KiB of MPEG frame headers.
 Bytes mpegHeaders()
 {
-    Bytes flood;
-    for (int i = 0; i < 1024; ++i)
-        flood.insert(flood.end(), {0xFF, 0xFB, 0x00, 0x64});
-    return flood;
+    return mpegFrameHeaders(1024);
 }
 
 void putLe(Bytes& out, std::uint32_t value, int bytes)
@@ -388,7 +367,7 @@ TEST(RefusedSound, PrintsNothingOfItsOwn)
 Bytes flacSilence(std::size_t length)
 {
     const std::vector<short> silence(framesAtATime);
-    return written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, [&](SNDFILE* out) {
+    return writtenSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, [&](SNDFILE* out) {
         for (std::size_t left = length; left > 0;) {
             const std::size_t now = std::min(left, silence.size());
             sf_writef_short(out, silence.data(), static_cast<sf_count_t>(now));
@@ -397,21 +376,10 @@ Bytes flacSilence(std::size_t length)
     });
 }
 
-// A FLAC file written to a pipe, whose encoder could not go back to fill in
-// its length: its STREAMINFO's count stays 0, "unknown".
-Bytes streamedFlac(Bytes file)
-{
-    const std::size_t at = 4 + 4 + 10;
-    file[at + 3] &= 0xF0;
-    std::fill(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8),
-              0);
-    return file;
-}
-
 TEST(SoundWithoutLength, IsDecodedToItsEnd)
 {
     const Bytes file = flac();
-    const resource::DecodedSound sound = resource::decodeSound(streamedFlac(file));
+    const resource::DecodedSound sound = resource::decodeSound(lengthLeftBlank(file));
     ASSERT_EQ(sound.refusal, "");
     EXPECT_EQ(sound.samples, resource::decodeSound(file).samples);
 }
@@ -423,7 +391,7 @@ TEST(SoundWithoutLength, IsDecodedToItsEnd)
 Bytes mp3WithAStrayByte()
 {
     const std::vector<float> tone = floatTone(0.5);
-    Bytes file = written(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, rate, [&](SNDFILE* out) {
+    Bytes file = writtenSound(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, rate, [&](SNDFILE* out) {
         sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
     });
     int seen = 0;
@@ -493,8 +461,8 @@ TEST_P(LongestSoundEffect, IsHeldAndNoMore)
 INSTANTIATE_TEST_SUITE_P(
     Edges, LongestSoundEffect,
     ::testing::Values(SoundCase{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
-                      SoundCase{"DecodedToTheLongest", [] { return streamedFlac(flacSilence(longestMono)); }, ""},
-                      SoundCase{"DecodedAFrameLonger", [] { return streamedFlac(flacSilence(longestMono + 1)); },
+                      SoundCase{"DecodedToTheLongest", [] { return lengthLeftBlank(flacSilence(longestMono)); }, ""},
+                      SoundCase{"DecodedAFrameLonger", [] { return lengthLeftBlank(flacSilence(longestMono + 1)); },
                                 tooLong},
                       // Claimed a frame longer, by a file large enough to
                       // hold the claim.
@@ -505,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
 // same samples again, whether or not the file tells its length.
 TEST(SoundReader, ReadsAStreamAndSeeksBack)
 {
-    for (const Bytes& file : {flac(), streamedFlac(flac())}) {
+    for (const Bytes& file : {flac(), lengthLeftBlank(flac())}) {
         const auto reader = resource::openSound(std::make_unique<resource::StreamBytes>(
             std::make_unique<std::istringstream>(std::string(file.begin(), file.end()))));
         ASSERT_EQ(reader->refusal(), "");
