@@ -4,7 +4,8 @@
 # Sets everything up, then measures the game against plain-SFML references:
 # first the Google Benchmark suite (a step, the status line, a drawn frame,
 # the start-up), then the start as a player sees it (exec to the mapped
-# window), then the pace of the real window with Right held, a minute
+# window and to the first frame), what each costly file dropped into the
+# tree adds to it, then the pace of the real window with Right held, a minute
 # a run. Arguments go to the pace measurement (--seconds N --rounds R).
 # The whole report is also kept in build/benchmarks.txt.
 set -euo pipefail
@@ -20,6 +21,8 @@ pace_options=("$@")
   "$root/scripts/with-display.sh" "$root/build/bench/micro/korvandi_bench"
   echo
   "$root/build/bench/startup/korvandi_startup"
+  echo
+  "$root/bench/startup/costly-files.sh" "$root/build"
   echo
   "$root/build/bench/pace/korvandi_pace" "${pace_options[@]}"
 } 2>&1 | tee "$root/build/benchmarks.txt"

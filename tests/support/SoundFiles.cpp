@@ -27,6 +27,18 @@ std::vector<unsigned char> writtenSound(int format, int channels, int rate, cons
     return {bytes.begin(), bytes.end()};
 }
 
+std::vector<unsigned char> silentFlac(std::size_t frames, int rate)
+{
+    const std::vector<short> silence(4096);
+    return writtenSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, rate, [&](SNDFILE* out) {
+        for (std::size_t left = frames; left > 0;) {
+            const std::size_t now = std::min(left, silence.size());
+            sf_writef_short(out, silence.data(), static_cast<sf_count_t>(now));
+            left -= now;
+        }
+    });
+}
+
 std::vector<unsigned char> lengthLeftBlank(std::vector<unsigned char> flac)
 {
     // "fLaC", the block's header, its block and frame sizes; then 28 bits

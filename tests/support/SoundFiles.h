@@ -15,6 +15,10 @@
 // One sound written by libsndfile through `write`, as its file's bytes.
 std::vector<unsigned char> writtenSound(int format, int channels, int rate, const std::function<void(SNDFILE*)>& write);
 
+// Mono silence, which FLAC packs to a few bytes a frame: a long sound in a
+// small file.
+std::vector<unsigned char> silentFlac(std::size_t frames, int rate);
+
 // A FLAC file as an encoder writing to a pipe leaves it (`ffmpeg -f flac -
 // > out.flac`): it could not go back to fill in the length, so its
 // STREAMINFO's count of samples stays 0, "unknown".

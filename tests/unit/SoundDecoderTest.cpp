@@ -363,19 +363,6 @@ TEST(RefusedSound, PrintsNothingOfItsOwn)
     }
 }
 
-// Silence, which FLAC packs to a few bytes a frame.
-Bytes flacSilence(std::size_t length)
-{
-    const std::vector<short> silence(framesAtATime);
-    return writtenSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, [&](SNDFILE* out) {
-        for (std::size_t left = length; left > 0;) {
-            const std::size_t now = std::min(left, silence.size());
-            sf_writef_short(out, silence.data(), static_cast<sf_count_t>(now));
-            left -= now;
-        }
-    });
-}
-
 TEST(SoundWithoutLength, IsDecodedToItsEnd)
 {
     const Bytes file = flac();
@@ -460,13 +447,13 @@ TEST_P(LongestSoundEffect, IsHeldAndNoMore)
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, LongestSoundEffect,
-    ::testing::Values(SoundCase{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
-                      SoundCase{"DecodedToTheLongest", [] { return lengthLeftBlank(flacSilence(longestMono)); }, ""},
-                      SoundCase{"DecodedAFrameLonger", [] { return lengthLeftBlank(flacSilence(longestMono + 1)); },
-                                tooLong},
-                      // Claimed a frame longer, by a file large enough to
-                      // hold the claim.
-                      SoundCase{"ClaimedAFrameLonger", [] { return flacSilence(longestMono + 1); }, tooLong}),
+    ::testing::Values(
+        SoundCase{"ClaimedAtTheLongest", [] { return flacClaiming(longestMono); }, ""},
+        SoundCase{"DecodedToTheLongest", [] { return lengthLeftBlank(silentFlac(longestMono, 8000)); }, ""},
+        SoundCase{"DecodedAFrameLonger", [] { return lengthLeftBlank(silentFlac(longestMono + 1, 8000)); }, tooLong},
+        // Claimed a frame longer, by a file large enough to
+        // hold the claim.
+        SoundCase{"ClaimedAFrameLonger", [] { return silentFlac(longestMono + 1, 8000); }, tooLong}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The music reads through a stream as it plays; a seek back starts the
