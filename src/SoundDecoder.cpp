@@ -3,7 +3,6 @@
 
 #include "SoundDecoder.h"
 
-#include "IdleThread.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
 #ifdef KORVANDI_READS_MP3
