@@ -89,10 +89,10 @@ std::vector<fs::path> filesOf(const fs::path& path)
 // message names the path in the generic form, as ours do.
 std::string load(sf::Font& font, const fs::path& file)
 {
-    const resource::FileBytes read = resource::readFileBytes(file);
+    resource::FileBytes read = resource::readFileBytes(file);
     if (!read.error.empty())
         return read.error;
-    std::string refusal = resource::fontRefusal(read.bytes);
+    std::string refusal = resource::fontRefusal(std::move(read.bytes));
     if (refusal.empty())
         font.loadFromFile(file.generic_string());
     return refusal;
