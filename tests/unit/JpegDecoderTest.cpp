@@ -68,6 +68,11 @@ struct Refusal {
     std::string reason;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
 std::vector<unsigned char> cutInHalf(std::vector<unsigned char> bytes)
 {
     bytes.resize(bytes.size() / 2);
@@ -155,6 +160,11 @@ struct Admitted {
     Fixture bytes;
     unsigned side;
 };
+
+void PrintTo(const Admitted& admitted, std::ostream* out)
+{
+    *out << admitted.name;
+}
 
 class AdmittedJpeg : public ::testing::TestWithParam<Admitted> {};
 
