@@ -28,8 +28,7 @@ bool decodesBeyondFile(std::uint64_t decodedBytes, std::uintmax_t fileSize);
 // ends: it costs its size in memory on top of what it decodes to. The
 // largest file an admitted resource needs is under 70 MiB (a 4096 x 4096
 // PNG stored without compression is 64 MiB and its filter bytes; Debian's
-// Noto CJK font collections are 19 to 27 MB); a larger one is refused
-// unread.
+// largest CJK fonts are under 30 MiB); a larger one is refused unread.
 // The track is read as it plays and may be any size.
 constexpr std::uintmax_t largestFile = 128u << 20;
 

@@ -3,17 +3,17 @@
 
 #include "SndfileDecoder.h"
 
-#include "Deadline.h"
+#include "IdleThread.h"
 #include "ResourceLimits.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
-#include <memory>
-#include <optional>
-#include <utility>
+#include <mutex>
+#include <thread>
 
 namespace resource {
 
@@ -69,31 +69,49 @@ std::int16_t toSample(double value, bool truncates)
 // Frames decoded at a time, into doubles, before they become samples.
 constexpr std::size_t framesAtATime = 4096;
 
-using SoundFile = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
+// What the opening thread hands over, under its lock. The thread owns the
+// bytes with the reader, so that a thread the reader gave up on reads
+// from memory still there, and closes the file itself if it ever opens.
+struct SoundOpening {
+    explicit SoundOpening(std::unique_ptr<SoundBytes> bytes) : bytes(std::move(bytes)) {}
 
-// What libsndfile's open of a sound gives. libsndfile keeps the code of
-// the last open that failed for the whole process: taken at once, on the
-// thread that failed, it is this file's. Sounds open one at a time, but
-// for one given up on, which never returns.
-struct Opened {
-    SoundFile file{nullptr, sf_close};
+    void open()
+    {
+        SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
+        SF_INFO opened{};
+        SNDFILE* const sound = sf_open_virtual(&io, SFM_READ, &opened, bytes.get());
+        // libsndfile keeps the code of the last open that failed for the
+        // whole process: taken at once, on the thread that failed, it is
+        // this file's. Sounds open one at a time, but for one given up on,
+        // which never returns.
+        const int code = sound == nullptr ? sf_error(nullptr) : SF_ERR_NO_ERROR;
+        const std::lock_guard<std::mutex> lock(guard);
+        if (abandoned) {
+            if (sound != nullptr)
+                sf_close(sound);
+            return;
+        }
+        file = sound;
+        info = opened;
+        failure = code;
+        done = true;
+        finished.notify_one();
+    }
+
+    const std::unique_ptr<SoundBytes> bytes;
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    SNDFILE* file = nullptr;
     SF_INFO info{};
     int failure = SF_ERR_NO_ERROR;
 };
 
-Opened open(SoundBytes& bytes)
-{
-    SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
-    Opened opened;
-    opened.file.reset(sf_open_virtual(&io, SFM_READ, &opened.info, &bytes));
-    if (!opened.file)
-        opened.failure = sf_error(nullptr);
-    return opened;
-}
-
 class SndfileReader : public SoundReader {
 public:
     SndfileReader(std::unique_ptr<SoundBytes> bytes, const std::string& container);
+    ~SndfileReader() override;
     SndfileReader(const SndfileReader&) = delete;
     SndfileReader& operator=(const SndfileReader&) = delete;
 
@@ -102,11 +120,10 @@ public:
     std::string decodeError() const override;
 
 private:
-    // What the file reads from: the opening thread holds it too, and alone
-    // once the reader has given up waiting. Declared before the file,
-    // which may read it until it is closed.
-    std::shared_ptr<SoundBytes> bytes;
-    SoundFile file{nullptr, sf_close};
+    // Holds the bytes the file reads from; the opening thread keeps it
+    // too, and keeps it alone once the reader has given up waiting.
+    std::shared_ptr<SoundOpening> opening;
+    SNDFILE* file = nullptr;
     // "FLAC sound: ", ahead of what libsndfile says.
     std::string what;
     // 24- and 32-bit PCM loses its low bits, as SFML's own readers shift
@@ -115,20 +132,27 @@ private:
     std::vector<double> decoded;
 };
 
-SndfileReader::SndfileReader(std::unique_ptr<SoundBytes> from, const std::string& container)
-    : bytes(std::move(from)), what(container + " sound: ")
+SndfileReader::SndfileReader(std::unique_ptr<SoundBytes> bytes, const std::string& container)
+    : opening(std::make_shared<SoundOpening>(std::move(bytes))), what(container + " sound: ")
 {
-    std::optional<Opened> opened = withinDeadline(longestSoundOpen, [bytes = bytes] { return open(*bytes); });
-    if (!opened) {
+    std::thread opener(&SoundOpening::open, opening);
+    std::unique_lock<std::mutex> lock(opening->guard);
+    if (!opening->finished.wait_for(lock, longestSoundOpen, [this] { return opening->done; })) {
+        // It cannot be stopped: it spins on, alone, until the game ends.
+        opening->abandoned = true;
+        leaveToIdleTime(opener);
+        opener.detach();
         refuse("libsndfile did not open it within " + std::to_string(longestSoundOpen.count()) + " ms");
         return;
     }
-    if (!opened->file) {
-        refuse(what + oneLine(sf_error_number(opened->failure)));
+    lock.unlock();
+    opener.join();
+    file = opening->file;
+    if (file == nullptr) {
+        refuse(what + oneLine(sf_error_number(opening->failure)));
         return;
     }
-    file = std::move(opened->file);
-    const SF_INFO& info = opened->info;
+    const SF_INFO& info = opening->info;
     channels = static_cast<unsigned>(std::max(info.channels, 0));
     rate = static_cast<unsigned>(std::max(info.samplerate, 0));
     // libsndfile's word for a stream that does not tell its end, such as a
@@ -139,6 +163,12 @@ SndfileReader::SndfileReader(std::unique_ptr<SoundBytes> from, const std::string
     truncates = encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32;
 }
 
+SndfileReader::~SndfileReader()
+{
+    if (file != nullptr)
+        sf_close(file);
+}
+
 std::size_t SndfileReader::read(std::int16_t* samples, std::size_t count)
 {
     if (!reason.empty())
@@ -147,7 +177,7 @@ std::size_t SndfileReader::read(std::int16_t* samples, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         const std::size_t wanted = std::min(count - done, framesAtATime);
-        const sf_count_t got = sf_readf_double(file.get(), decoded.data(), static_cast<sf_count_t>(wanted));
+        const sf_count_t got = sf_readf_double(file, decoded.data(), static_cast<sf_count_t>(wanted));
         if (got <= 0)
             break;
         const std::size_t values = static_cast<std::size_t>(got) * channels;
@@ -163,14 +193,14 @@ std::size_t SndfileReader::read(std::int16_t* samples, std::size_t count)
 void SndfileReader::seek(std::uint64_t frame)
 {
     if (reason.empty())
-        sf_seek(file.get(), static_cast<sf_count_t>(frame), SEEK_SET);
+        sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET);
 }
 
 std::string SndfileReader::decodeError() const
 {
-    if (!file || sf_error(file.get()) == SF_ERR_NO_ERROR)
+    if (file == nullptr || sf_error(file) == SF_ERR_NO_ERROR)
         return "";
-    return what + oneLine(sf_strerror(file.get()));
+    return what + oneLine(sf_strerror(file));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "SoundDecoder.h"
 
+#include "IdleThread.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
 #ifdef KORVANDI_READS_MP3

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Deadline.h"
+#include "IdleThread.h"
 
 #include <pthread.h>
 #include <sched.h>
