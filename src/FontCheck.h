@@ -12,8 +12,9 @@ namespace resource {
 // cannot open it, it has no Unicode character map or cannot be set to the
 // status text's size, one of its printable ASCII glyphs has an outline that
 // costs more to draw than the limits allow, alone or with the others, or,
-// rendered as SFML renders it, would not fit SFML's first glyph page; or
-// FreeType does not get through all that within longestFontCheck.
-std::string fontRefusal(std::vector<unsigned char> bytes);
+// rendered as SFML renders it, would not fit SFML's first glyph page. A
+// font can make FreeType run for ever: the check runs where it can be
+// stopped, in a decoder worker.
+std::string fontRefusal(const std::vector<unsigned char>& bytes);
 
 } // namespace resource

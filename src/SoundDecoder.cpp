@@ -3,7 +3,6 @@
 
 #include "SoundDecoder.h"
 
-#include "IdleThread.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
 #ifdef KORVANDI_READS_MP3
@@ -209,7 +208,7 @@ constexpr std::size_t framesAtATime = 4096;
 
 std::int64_t MemoryBytes::size()
 {
-    return static_cast<std::int64_t>(bytes.size());
+    return length;
 }
 
 std::int64_t MemoryBytes::seek(std::int64_t offset, int whence)
@@ -226,7 +225,7 @@ std::int64_t MemoryBytes::read(void* into, std::int64_t count)
     const std::int64_t available = std::max<std::int64_t>(0, size() - position);
     const std::int64_t taken = std::clamp<std::int64_t>(count, 0, available);
     if (taken > 0)
-        std::memcpy(into, bytes.data() + position, static_cast<std::size_t>(taken));
+        std::memcpy(into, start + position, static_cast<std::size_t>(taken));
     position += taken;
     return taken;
 }

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AssetManager.h"
+#include "DecoderPool.h"
 #include "Desktop.h"
 #include "Game.h"
 #include "MusicStream.h"
+#include "PrintableText.h"
 #include "SoundDevice.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -43,7 +45,8 @@ void startMusic(MusicStream& music)
 {
     const std::filesystem::path track("res/audio/music/level1.wav");
     if (const std::string reason = music.open(track); !reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << track.generic_string() << ": " << reason << std::endl;
+        std::cerr << "korvandi: playing without music: " << printableText(track.generic_string()) << ": " << reason
+                  << std::endl;
         return;
     }
     music.setLoop(true);
@@ -57,21 +60,25 @@ void openWindow(sf::RenderWindow& window)
     window.setVerticalSyncEnabled(true);
 }
 
-// The textures decode on a thread of their own while the window opens;
-// every asset is in the store before the level asks for one. Without a
-// sound device the sound files are not read: a sound buffer is an OpenAL
-// object, and nothing in the level asks for one.
+// The textures and fonts are decoded by the decoder workers while the
+// window opens; every asset is in the store before the level asks for
+// one, and the workers are gone before its first frame. Without a sound
+// device the sound files are not read: a sound buffer is an OpenAL object,
+// and nothing in the level asks for one.
 void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
 {
-    TextureDecoding textures(std::filesystem::path("res/textures"));
+    FolderDecoding textures(std::filesystem::path("res/textures"), FolderDecoding::Kind::Textures, levelUsesAsset);
+    FolderDecoding fonts(std::filesystem::path("res/fonts"), FolderDecoding::Kind::Fonts, levelUsesAsset);
     openWindow(window);
-    AssetManager::addTextures(textures);
-    AssetManager::addFonts(std::filesystem::path("res/fonts"));
+    AssetManager::add(textures);
+    AssetManager::add(fonts);
     if (const std::string reason = soundDevice.get(); !reason.empty()) {
         std::cerr << "korvandi: playing without sound: " << reason << std::endl;
+        DecoderPool::shared().close();
         return;
     }
     AssetManager::addSounds(std::filesystem::path("res/audio/sounds"));
+    DecoderPool::shared().close();
     startMusic(music.emplace());
 }
 
@@ -104,7 +111,8 @@ int main()
     try {
         loadAssets(window, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "korvandi: cannot read " << error.path1().generic_string() << ": " << error.code().message()
+        std::cerr << "korvandi: cannot read " << printableText(error.path1().generic_string()) << ": "
+                  << error.code().message()
                   << std::endl;
         return 1;
     }

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Outlines that would cost seconds to draw are refused from their unhinted
-// outline, before they are hinted or rendered; a font whose charstrings
-// never end, when the check has run for longestFontCheck.
+// outline, before they are hinted or rendered. (A font whose charstrings
+// never end is the decoder worker's deadline's: DecoderWorkerTest.)
 struct CostlyFont {
     const char* name;
     const char* file;
@@ -127,9 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the printable glyphs have 200200 points (at most 200000)"},
                       // Teeth of 100 px in a box of 99 x 100 pixels.
                       CostlyFont{"CombOf10198PixelsOfEdges", "comb.ttf",
-                                 "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"},
-                      CostlyFont{"SubroutinesWithoutEnd", "endless-subrs.otf",
-                                 "FreeType did not check it within 250 ms"}),
+                                 "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RealFont {

@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -473,54 +471,6 @@ TEST(SoundReader, ReadsAStreamAndSeeksBack)
         EXPECT_EQ(again, first);
         EXPECT_EQ(first, resource::decodeSound(file).samples);
     }
-}
-
-// A WAVE file whose LIST chunk holds one sub-chunk of 0xfffffff7 bytes,
-// even-rounded to 0xfffffff8: libsndfile 1.2.0 adds that to its 32-bit
-// count of what it has read, which wraps back to where it stood, and skips
-// the sub-chunk by jumping 8 bytes back onto it again, for ever.
-Bytes wavWhoseListNeverEnds()
-{
-    return text(std::string("RIFF\x24\0\0\0WAVE", 12) + std::string("LIST\x10\0\0\0", 8) +
-                std::string("abcd\xf7\xff\xff\xff", 8) + std::string(8, '\0'));
-}
-
-#ifdef __linux__
-// How many of this process's threads the kernel runs at the idle policy.
-int idleThreads()
-{
-    int idle = 0;
-    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
-        if (sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_IDLE)
-            ++idle;
-    }
-    return idle;
-}
-#endif
-
-// The stuck open is left behind, to spin on only when nothing else runs;
-// the game and libsndfile go on.
-TEST(SoundReader, GivesUpOnAHeaderItNeverFinishesReading)
-{
-#ifdef __linux__
-    const int idleBefore = idleThreads();
-#endif
-    const auto start = std::chrono::steady_clock::now();
-    const resource::DecodedSound stuck = resource::decodeSound(wavWhoseListNeverEnds());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 500 ms");
-    EXPECT_TRUE(stuck.samples.empty());
-    EXPECT_GE(waited, resource::longestSoundOpen);
-    // Not a measure of speed: the wait ends at the deadline, on a busy
-    // machine somewhat after it, but never waits for the open.
-    EXPECT_LT(waited, resource::longestSoundOpen + std::chrono::seconds(2));
-#ifdef __linux__
-    EXPECT_EQ(idleThreads(), idleBefore + 1);
-#endif
-
-    const resource::DecodedSound next = resource::decodeSound(flac());
-    EXPECT_EQ(next.refusal, "");
-    EXPECT_EQ(next.samples.size(), frames);
 }
 
 } // namespace

@@ -1,0 +1,192 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "DecoderPool.h"
+
+#include "ProgramFolder.h"
+#include "ResourceFile.h"
+#include "ResourceLimits.h"
+
+#include <algorithm>
+#include <utility>
+
+using decoding::Task;
+
+namespace {
+
+std::filesystem::path& chosenProgram()
+{
+    static std::filesystem::path program;
+    return program;
+}
+
+std::string milliseconds(std::chrono::milliseconds time)
+{
+    return std::to_string(time.count()) + " ms";
+}
+
+std::chrono::milliseconds deadlineOf(Task task)
+{
+    switch (task) {
+    case Task::Font:
+        return resource::longestFontCheck;
+    case Task::Sound:
+        return resource::longestSoundDecode;
+    default:
+        return resource::longestImageDecode;
+    }
+}
+
+// The line for a file its worker was killed on at the deadline.
+std::string lateReason(Task task)
+{
+    switch (task) {
+    case Task::Font:
+        return "FreeType did not check it within " + milliseconds(deadlineOf(task));
+    case Task::Sound:
+        return "the sound was not decoded within " + milliseconds(deadlineOf(task));
+    default:
+        return "the image was not decoded within " + milliseconds(deadlineOf(task));
+    }
+}
+
+} // namespace
+
+std::size_t DecoderPool::Batch::next()
+{
+    std::unique_lock<std::mutex> lock(guard);
+    if (taken == outcomes.size())
+        return taken;
+    ended.wait(lock, [this] { return !finished.empty(); });
+    const std::size_t index = finished.front();
+    finished.pop_front();
+    ++taken;
+    return index;
+}
+
+void DecoderPool::Batch::finish(std::size_t index, Outcome outcome)
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    outcomes[index] = std::move(outcome);
+    finished.push_back(index);
+    ended.notify_one();
+}
+
+DecoderPool::~DecoderPool()
+{
+    close();
+}
+
+DecoderPool& DecoderPool::shared()
+{
+    static DecoderPool pool;
+    return pool;
+}
+
+std::filesystem::path DecoderPool::program()
+{
+    if (!chosenProgram().empty())
+        return chosenProgram();
+#ifdef _WIN32
+    return programFolder() / "korvandi-decoder.exe";
+#else
+    return programFolder() / "korvandi-decoder";
+#endif
+}
+
+void DecoderPool::useProgram(std::filesystem::path program)
+{
+    chosenProgram() = std::move(program);
+}
+
+std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, decoding::Request request)
+{
+    auto batch = std::make_shared<Batch>(jobs.size());
+    const std::lock_guard<std::mutex> lock(guard);
+    if (lanes.empty()) {
+        closing = false;
+        loadingEnds = std::chrono::steady_clock::now() + resource::longestLoading;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::min(resource::mostDecoderWorkers, cores);
+        for (unsigned i = 0; i < count; ++i) {
+            lanes.emplace_back([this] {
+                DecoderClient client(program());
+                serve(client);
+            });
+        }
+    }
+    // The level's files go ahead of every other, in the order they came.
+    auto levelEnd = std::find_if(queue.begin(), queue.end(), [](const Queued& queued) { return !queued.job.levelFile; });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].levelFile)
+            levelEnd = std::next(queue.insert(levelEnd, Queued{batch, i, jobs[i], request}));
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].levelFile)
+            queue.push_back(Queued{batch, i, jobs[i], request});
+    }
+    waiting.notify_all();
+    return batch;
+}
+
+void DecoderPool::close()
+{
+    std::vector<std::thread> ending;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        closing = true;
+        ending.swap(lanes);
+        waiting.notify_all();
+    }
+    for (std::thread& lane : ending)
+        lane.join();
+    const std::lock_guard<std::mutex> lock(guard);
+    for (Queued& queued : queue) {
+        Outcome skipped;
+        skipped.result.refusal = "the game stopped decoding";
+        queued.batch->finish(queued.index, std::move(skipped));
+    }
+    queue.clear();
+}
+
+void DecoderPool::serve(DecoderClient& client)
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lock(guard);
+        waiting.wait(lock, [this] { return closing || !queue.empty(); });
+        if (closing)
+            return;
+        Queued queued = std::move(queue.front());
+        queue.pop_front();
+        const bool timeSpent = !queued.job.levelFile && std::chrono::steady_clock::now() >= loadingEnds;
+        lock.unlock();
+        Outcome outcome;
+        if (timeSpent)
+            outcome.result.refusal = "the game's time for loading files (" + milliseconds(resource::longestLoading) +
+                                     ") is spent";
+        else
+            outcome = decode(client, queued);
+        queued.batch->finish(queued.index, std::move(outcome));
+    }
+}
+
+DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& queued)
+{
+    Outcome outcome;
+    const Job& job = queued.job;
+    if (std::string reason = resource::notRegularFile(job.file); !reason.empty()) {
+        outcome.passedOver = true;
+        return outcome;
+    }
+    resource::FileBytes read = resource::readFileBytes(job.file);
+    if (!read.error.empty()) {
+        outcome.result.refusal = read.error;
+        return outcome;
+    }
+    decoding::Request request = queued.request;
+    request.task = job.task;
+    outcome.result = client.run(request, read.bytes, deadlineOf(job.task), lateReason(job.task));
+    if (job.task == Task::Font && outcome.result.refusal.empty())
+        outcome.bytes = std::move(read.bytes);
+    return outcome;
+}
