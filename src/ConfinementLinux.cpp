@@ -58,6 +58,9 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(futex));
     failed |= allow(SCMP_SYS(clock_gettime));
     failed |= allow(SCMP_SYS(gettimeofday));
+    // glibc's qsort asks how much memory the machine has before it sorts
+    // (libvorbis's codebooks).
+    failed |= allow(SCMP_SYS(sysinfo));
     // The end, by itself or from a signal handler.
     failed |= allow(SCMP_SYS(exit_group));
     failed |= allow(SCMP_SYS(exit));

@@ -20,36 +20,6 @@ std::filesystem::path& chosenProgram()
     return program;
 }
 
-std::string milliseconds(std::chrono::milliseconds time)
-{
-    return std::to_string(time.count()) + " ms";
-}
-
-std::chrono::milliseconds deadlineOf(Task task)
-{
-    switch (task) {
-    case Task::Font:
-        return resource::longestFontCheck;
-    case Task::Sound:
-        return resource::longestSoundDecode;
-    default:
-        return resource::longestImageDecode;
-    }
-}
-
-// The line for a file its worker was killed on at the deadline.
-std::string lateReason(Task task)
-{
-    switch (task) {
-    case Task::Font:
-        return "FreeType did not check it within " + milliseconds(deadlineOf(task));
-    case Task::Sound:
-        return "the sound was not decoded within " + milliseconds(deadlineOf(task));
-    default:
-        return "the image was not decoded within " + milliseconds(deadlineOf(task));
-    }
-}
-
 } // namespace
 
 std::size_t DecoderPool::Batch::next()
@@ -103,9 +73,12 @@ std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, d
 {
     auto batch = std::make_shared<Batch>(jobs.size());
     const std::lock_guard<std::mutex> lock(guard);
+    // The files handed over while others are still being decoded share
+    // their loading time: a tree's folders come one right after another.
+    if (queue.empty() && running == 0)
+        loadingEnds = std::chrono::steady_clock::now() + resource::longestLoading;
     if (lanes.empty()) {
         closing = false;
-        loadingEnds = std::chrono::steady_clock::now() + resource::longestLoading;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min(resource::mostDecoderWorkers, cores);
         for (unsigned i = 0; i < count; ++i) {
@@ -159,14 +132,17 @@ void DecoderPool::serve(DecoderClient& client)
         Queued queued = std::move(queue.front());
         queue.pop_front();
         const bool timeSpent = !queued.job.levelFile && std::chrono::steady_clock::now() >= loadingEnds;
+        ++running;
         lock.unlock();
         Outcome outcome;
         if (timeSpent)
-            outcome.result.refusal = "the game's time for loading files (" + milliseconds(resource::longestLoading) +
-                                     ") is spent";
+            outcome.result.refusal = "the game's time for loading files (" +
+                                     std::to_string(resource::longestLoading.count()) + " ms) is spent";
         else
             outcome = decode(client, queued);
         queued.batch->finish(queued.index, std::move(outcome));
+        lock.lock();
+        --running;
     }
 }
 
@@ -185,7 +161,7 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
     }
     decoding::Request request = queued.request;
     request.task = job.task;
-    outcome.result = client.run(request, read.bytes, deadlineOf(job.task), lateReason(job.task));
+    outcome.result = client.run(request, read.bytes, decoding::deadlineOf(job.task), decoding::lateReason(job.task));
     if (job.task == Task::Font && outcome.result.refusal.empty())
         outcome.bytes = std::move(read.bytes);
     return outcome;

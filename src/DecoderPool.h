@@ -19,9 +19,10 @@
 
 // The game's files decoded side by side, each in a decoder worker: a lane
 // of its own for each worker, which reads the next file and hands it over,
-// so that no file's decoder ever runs in the game. The lanes and their
-// workers end with close(), before the level's first frame; a later
-// submission starts them again.
+// so that no file's decoder ever runs in the game. Files handed over while
+// the pool is busy share one loading time (longestLoading) from the first
+// of them. The lanes and their workers end with close(), before the
+// level's first frame; a later submission starts them again.
 class DecoderPool {
 public:
     struct Job {
@@ -89,6 +90,8 @@ private:
     std::condition_variable waiting;
     std::deque<Queued> queue;
     bool closing = false;
+    // Jobs the lanes are decoding.
+    std::size_t running = 0;
     std::chrono::steady_clock::time_point loadingEnds;
     std::vector<std::thread> lanes;
 };

@@ -23,6 +23,41 @@ std::uint64_t roomFor(Task task)
     }
 }
 
+std::chrono::milliseconds deadlineOf(Task task)
+{
+    switch (task) {
+    case Task::Font:
+        return resource::longestFontCheck;
+    case Task::Sound:
+        return resource::longestSoundDecode;
+    case Task::OpenTrack:
+        return resource::longestTrackOpen;
+    case Task::TrackChunk:
+    case Task::SeekTrack:
+        return resource::longestTrackChunk;
+    default:
+        return resource::longestImageDecode;
+    }
+}
+
+std::string lateReason(Task task)
+{
+    const std::string within = " within " + std::to_string(deadlineOf(task).count()) + " ms";
+    switch (task) {
+    case Task::Font:
+        return "FreeType did not check it" + within;
+    case Task::Sound:
+        return "the sound was not decoded" + within;
+    case Task::OpenTrack:
+        return "the track was not opened" + within;
+    case Task::TrackChunk:
+    case Task::SeekTrack:
+        return "its decoder did not hand over a second of it" + within;
+    default:
+        return "the image was not decoded" + within;
+    }
+}
+
 std::uint64_t sampleCount(const Answer& answer)
 {
     return answer.frames * answer.width;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,11 @@ struct Answer {
 // string: a reason of no text or of more than mostReasonBytes, pixels or
 // samples beyond the room or the game's limits, a result for a refusal.
 std::string answerFault(const Request& request, const Answer& answer);
+
+// How long a worker may take over a task, and the line for a file whose
+// worker was killed at that deadline.
+std::chrono::milliseconds deadlineOf(Task task);
+std::string lateReason(Task task);
 
 // The room a task's result needs at most.
 std::uint64_t roomFor(Task task);

@@ -5,21 +5,10 @@
 
 #include "DecoderPool.h"
 #include "ResourceFile.h"
-#include "ResourceLimits.h"
 
 #include <iostream>
 
 using decoding::Task;
-
-namespace {
-
-std::string lateLine()
-{
-    return "its decoder did not hand over a second of it within " +
-           std::to_string(resource::longestTrackChunk.count()) + " ms";
-}
-
-} // namespace
 
 MusicStream::MusicStream() : decoder(DecoderPool::program()) {}
 
@@ -41,9 +30,8 @@ std::string MusicStream::open(const std::filesystem::path& track)
         return read.error;
     decoding::Request request;
     request.task = Task::OpenTrack;
-    DecoderClient::Result opened = decoder.run(request, read.bytes, resource::longestSoundDecode,
-                                               "its decoder did not open it within " +
-                                                   std::to_string(resource::longestSoundDecode.count()) + " ms");
+    DecoderClient::Result opened =
+        decoder.run(request, read.bytes, decoding::deadlineOf(Task::OpenTrack), decoding::lateReason(Task::OpenTrack));
     if (!opened.refusal.empty())
         return opened.refusal;
     room = std::move(opened.room);
@@ -57,7 +45,8 @@ bool MusicStream::asked(const decoding::Request& request, decoding::Answer& answ
 {
     if (stopped)
         return false;
-    DecoderClient::Result result = decoder.ask(request, resource::longestTrackChunk, lateLine());
+    DecoderClient::Result result =
+        decoder.ask(request, decoding::deadlineOf(request.task), decoding::lateReason(request.task));
     // Each chunk is of the track as it was opened.
     if (result.refusal.empty() && request.task == Task::TrackChunk &&
         (result.answer.width != channels || result.answer.height != rate)) {

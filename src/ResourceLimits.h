@@ -208,6 +208,11 @@ constexpr std::uint32_t mostReasonBytes = 512;
 // from FLAC in 0.2 to 0.35 s; the game's own files take 1 to 20 ms each.
 constexpr std::chrono::milliseconds longestImageDecode{1000 * decoderSlowdown};
 constexpr std::chrono::milliseconds longestSoundDecode{1000 * decoderSlowdown};
+// libsndfile reads a track's header in about a millisecond, a track of
+// five minutes in any format it writes included; a damaged one can make it
+// loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
+// count). The level's first frame waits for the track's opening.
+constexpr std::chrono::milliseconds longestTrackOpen{500 * decoderSlowdown};
 // A worker starts, confines itself and says so in 2 to 5 ms.
 constexpr std::chrono::milliseconds longestWorkerStart{1000 * decoderSlowdown};
 

@@ -60,25 +60,30 @@ void openWindow(sf::RenderWindow& window)
     window.setVerticalSyncEnabled(true);
 }
 
-// The textures and fonts are decoded by the decoder workers while the
-// window opens; every asset is in the store before the level asks for
-// one, and the workers are gone before its first frame. Without a sound
-// device the sound files are not read: a sound buffer is an OpenAL object,
-// and nothing in the level asks for one.
+// The files are decoded by the decoder workers while the window opens;
+// every asset is in the store before the level asks for one, and the
+// workers are gone before its first frame. Without a sound device the
+// sound files are not read: a sound buffer is an OpenAL object, and
+// nothing in the level asks for one.
 void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
 {
-    FolderDecoding textures(std::filesystem::path("res/textures"), FolderDecoding::Kind::Textures, levelUsesAsset);
-    FolderDecoding fonts(std::filesystem::path("res/fonts"), FolderDecoding::Kind::Fonts, levelUsesAsset);
+    using Kind = FolderDecoding::Kind;
+    FolderDecoding textures(std::filesystem::path("res/textures"), Kind::Textures, levelUsesAsset);
+    FolderDecoding fonts(std::filesystem::path("res/fonts"), Kind::Fonts, levelUsesAsset);
+    const std::string noSound = soundDevice.get();
+    std::optional<FolderDecoding> sounds;
+    if (noSound.empty())
+        sounds.emplace(std::filesystem::path("res/audio/sounds"), Kind::Sounds);
     openWindow(window);
     AssetManager::add(textures);
     AssetManager::add(fonts);
-    if (const std::string reason = soundDevice.get(); !reason.empty()) {
-        std::cerr << "korvandi: playing without sound: " << reason << std::endl;
-        DecoderPool::shared().close();
+    if (sounds)
+        AssetManager::add(*sounds);
+    DecoderPool::shared().close();
+    if (!noSound.empty()) {
+        std::cerr << "korvandi: playing without sound: " << noSound << std::endl;
         return;
     }
-    AssetManager::addSounds(std::filesystem::path("res/audio/sounds"));
-    DecoderPool::shared().close();
     startMusic(music.emplace());
 }
 

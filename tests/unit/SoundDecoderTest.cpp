@@ -235,12 +235,7 @@ TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
 }
 
 const std::string formatLimit = " channels at up to 384000 Hz";
-#ifdef _WIN32
-const std::string formatsRead =
-    "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
-#else
 const std::string formatsRead = "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
-#endif
 
 // 4 KiB of MPEG frame headers.
 Bytes mpegHeaders()
@@ -296,11 +291,7 @@ Bytes startingWith(const std::string& head)
     return file;
 }
 
-#ifdef _WIN32
-const std::string noFrame = "MP3 sound: the Windows build reads no MP3";
-#else
 const std::string noFrame = "MP3 sound: no MPEG audio frame found in it";
-#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSound,
