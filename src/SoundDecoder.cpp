@@ -6,9 +6,7 @@
 #include "IdleThread.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
-#ifdef KORVANDI_READS_MP3
 #include "Mp3Decoder.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,12 +17,7 @@ namespace resource {
 
 namespace {
 
-#ifdef KORVANDI_READS_MP3
 const char* const formatsRead = "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
-#else
-const char* const formatsRead =
-    "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
-#endif
 
 using namespace std::string_view_literals;
 
@@ -191,11 +184,7 @@ std::unique_ptr<SoundReader> openPicked(std::unique_ptr<SoundBytes> bytes)
     case Pick::Decoder::Sndfile:
         return openWithSndfile(std::move(bytes), pick.says);
     case Pick::Decoder::Mp3:
-#ifdef KORVANDI_READS_MP3
         return openMp3(std::move(bytes));
-#else
-        return std::make_unique<RefusedSound>("MP3 sound: the Windows build reads no MP3");
-#endif
     case Pick::Decoder::None:
         break;
     }

@@ -208,8 +208,9 @@ build_library jpeg libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=
 # alone, statically), read through libmpg123, a DLL the game reads MP3
 # through too.
 build_library lame lame with_configure --disable-shared --enable-static --disable-frontend --disable-decoder \
-  --disable-gtktest
-build_library mpg123 mpg123 with_configure --enable-shared --disable-static --disable-components --enable-libmpg123
+  --disable-gtktest CFLAGS="$common_flags -O2"
+build_library mpg123 mpg123 with_configure --enable-shared --disable-static --disable-components --enable-libmpg123 \
+  CFLAGS="$common_flags -O2"
 build_library sndfile libsndfile with_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
   "-DCMAKE_C_FLAGS=$common_flags -DFLAC__NO_DLL"
