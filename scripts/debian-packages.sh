@@ -81,8 +81,10 @@ fetch_debian_source() {
   while read -r sum size file; do
     case "$file" in *.asc) continue ;; esac
     [ -f "$file" ] || { echo "$(basename "$0"): $file, named in $dsc, was not served" >&2 && return 1; }
-    [ "$(stat -c %s "$file")" = "$size" ] && echo "$sum  $file" | sha256sum --check --quiet ||
-      { echo "$(basename "$0"): $file does not match its sum in $dsc" >&2 && return 1; }
+    if [ "$(stat -c %s "$file")" != "$size" ] || ! echo "$sum  $file" | sha256sum --check --quiet; then
+      echo "$(basename "$0"): $file does not match its sum in $dsc" >&2
+      return 1
+    fi
     checked=$((checked + 1))
   done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3' "$dsc")
   [ "$checked" -gt 0 ] || { echo "$(basename "$0"): $dsc lists no SHA-256 sums" >&2 && return 1; }

@@ -43,13 +43,12 @@ compare() { # LABEL FILE-A FILE-B
     echo "compare-caches: $1 differs"
   fi
 }
-for dll in "${caches[0]}"/prefix/bin/*.dll; do
-  name="$(basename "$dll")"
-  [ -f "${caches[1]}/prefix/bin/$name" ] || { echo "compare-caches: $name is only in ${caches[0]}" >&2 && exit 1; }
-  compare "$name" "$dll" "${caches[1]}/prefix/bin/$name"
-done
-[ "$(ls "${caches[0]}"/prefix/bin/*.dll | wc -l)" = "$(ls "${caches[1]}"/prefix/bin/*.dll | wc -l)" ] ||
+dlls() { find "$1/prefix/bin" -maxdepth 1 -name '*.dll' -printf '%f\n' | sort; }
+[ "$(dlls "${caches[0]}")" = "$(dlls "${caches[1]}")" ] ||
   { echo "compare-caches: the caches hold different sets of DLLs" >&2 && exit 1; }
+while read -r name; do
+  compare "$name" "${caches[0]}/prefix/bin/$name" "${caches[1]}/prefix/bin/$name"
+done < <(dlls "${caches[0]}")
 for program in src/korvandi.exe tests/unit/korvandi_tests.exe; do
   compare "$program" "$work/build-0/$program" "$work/build-1/$program"
 done
