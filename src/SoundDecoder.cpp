@@ -4,9 +4,9 @@
 #include "SoundDecoder.h"
 
 #include "IdleThread.h"
+#include "Mp3Decoder.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
-#include "Mp3Decoder.h"
 
 #include <algorithm>
 #include <cstdio>
