@@ -3,9 +3,9 @@
 
 #include "SoundDecoder.h"
 
+#include "Mp3Decoder.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
-#include "Mp3Decoder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -133,10 +133,6 @@ class LossySound : public ::testing::TestWithParam<LossyKind> {};
 // overshoots full scale: a wrapped sample would be a loud click.
 TEST_P(LossySound, SoundsLikeTheToneWritten)
 {
-#ifdef _WIN32
-    if ((GetParam().format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
-        GTEST_SKIP() << "the Windows build's libsndfile is built without MP3";
-#endif
     const std::vector<float> tone = floatTone(1.0);
     const Bytes file = writtenSound(GetParam().format, 1, rate, [&](SNDFILE* out) {
         sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
@@ -360,7 +356,6 @@ TEST(SoundWithoutLength, IsDecodedToItsEnd)
     EXPECT_EQ(sound.samples, resource::decodeSound(file).samples);
 }
 
-#ifndef _WIN32
 // An MP3 as lame writes it through libsndfile, a Xing header first, with
 // one stray byte ahead of its fourth audio frame: every frame of this
 // tone starts FF FB, its bitrate, C4.
@@ -418,7 +413,6 @@ TEST(TaggedSound, LoadsAsItsContainer)
     EXPECT_EQ(sound.refusal, "");
     EXPECT_EQ(sound.samples, resource::decodeSound(inside).samples);
 }
-#endif
 
 // The longest sound effect, mono: its frames at the edge, as a header
 // claims them and as a sound without a length decodes to them.
