@@ -28,10 +28,21 @@ esac
 install_missing_packages "${packages[@]}"
 
 # The font is Debian's Quicksand (SIL Open Font License), never a copy in git.
+# It is copied, not linked: a player's cp over a link would write through to
+# the system's font. A quicksand.* of the player's own stays as it is; only
+# the link an older set-up made gives way to the copy.
 font=/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf
 [ -f "$font" ] || { echo "setup.sh: $font is missing; is fonts-quicksand installed?" >&2; exit 1; }
-mkdir -p "$root/res/fonts"
-ln -sfn "$font" "$root/res/fonts/quicksand.ttf"
+fonts="$root/res/fonts"
+mkdir -p "$fonts"
+if [ -L "$fonts/quicksand.ttf" ] && [ "$(readlink "$fonts/quicksand.ttf")" = "$font" ]; then
+  rm "$fonts/quicksand.ttf"
+fi
+if ! compgen -G "$fonts/quicksand.*" >/dev/null; then
+  # Whole or not at all: a copy cut short would pass for the player's own.
+  cp "$font" "$fonts/.quicksand.ttf.partial"
+  mv "$fonts/.quicksand.ttf.partial" "$fonts/quicksand.ttf"
+fi
 
 cmake -S "$root" -B "$root/build" -DBUILD_TESTING="$testing"
 cmake --build "$root/build" -j"$(nproc)"
