@@ -14,7 +14,7 @@ source "$root/scripts/debian-packages.sh"
 play_packages=(build-essential cmake pkg-config libsfml-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libsndfile1-dev
   libmpg123-dev libopenal-dev fonts-quicksand)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
-  desktop-file-utils appstream lintian dpkg-dev clang-format reuse devscripts x11-utils diffoscope
+  desktop-file-utils appstream lintian dpkg-dev file clang-format reuse devscripts x11-utils diffoscope
   sox ffmpeg flac vorbis-tools opus-tools lame python3-fonttools fonts-dejavu-core fonts-urw-base35
   fonts-wqy-microhei)
 
