@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AssetManager.h"
+#include "CommandLine.h"
 #include "DecoderPool.h"
 #include "Desktop.h"
 #include "Game.h"
@@ -18,12 +19,18 @@
 #include <future>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-Keys liveKeys()
+// Keys pressed for another window are not the player's: without the focus
+// the level sees none, and a key still held when it comes back counts again.
+Keys liveKeys(const sf::Window& window)
 {
     Keys keys;
+    if (!window.hasFocus())
+        return keys;
     keys.right = sf::Keyboard::isKeyPressed(sf::Keyboard::Right);
     keys.left = sf::Keyboard::isKeyPressed(sf::Keyboard::Left);
     keys.z = sf::Keyboard::isKeyPressed(sf::Keyboard::Z);
@@ -100,9 +107,11 @@ struct SoundsReleased {
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
     plainLineEnds();
+    if (const auto status = answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
     if (!displayReachable()) {
         reportNoDisplay();
         return 1;
@@ -129,7 +138,7 @@ int main()
             if (closeRequested(event))
                 window.close();
         }
-        game.update(liveKeys());
+        game.update(liveKeys(window));
         game.draw(window);
         window.display();
     }
