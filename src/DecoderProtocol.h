@@ -32,7 +32,8 @@ enum class Task : std::uint32_t {
     TrackChunk,
     SeekTrack,
     // Only the tests' own worker answers these: it crashes, never
-    // answers, or tries what its confinement forbids.
+    // answers, or tries what its confinement forbids. It also answers a
+    // texture whose file says "overstate" with what cannot be true.
     Crash,
     Hang,
     OpenFile,
