@@ -76,6 +76,8 @@ std::string answerFault(const Request& request, const Answer& answer);
 // worker was killed at that deadline.
 std::chrono::milliseconds deadlineOf(Task task);
 std::string lateReason(Task task);
+// The line for a file not started once the tree's loading time is spent.
+std::string loadingSpentReason();
 
 // The room a task's result needs at most.
 std::uint64_t roomFor(Task task);

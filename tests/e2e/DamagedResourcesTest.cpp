@@ -41,8 +41,9 @@ constexpr Ms endTimeout = patience;
 constexpr Ms frameTimeout = patience;
 constexpr Ms escapeTimeout = patience;
 
-// Whatever is dropped into the tree, the game's peak memory by its first
-// step stays within this; the untouched tree takes about 121 MiB. The
+// Whatever is dropped into the tree, the peak memory of the game and its
+// decoders by its first step stays within this, for one file alone; the
+// untouched tree takes about 121 MiB in the game and 20 MiB in the decoders. The
 // sanitizers' own bookkeeping costs more than the game, so their build
 // leaves it unchecked.
 constexpr long mostPeakKiB = 256 * 1024;
@@ -275,6 +276,9 @@ struct Row {
     // The most lines stderr may hold in all, the game's and everyone
     // else's: for a file a library would print about.
     std::optional<std::size_t> mostLines;
+    // The most peak memory of the game and its decoders together, where
+    // not mostPeakKiB: for many costly files at once.
+    std::optional<long> mostPeak;
 
     Row followedBy(std::string pattern) const
     {
@@ -306,6 +310,12 @@ struct Row {
         row.mostLines = lines;
         return row;
     }
+    Row withinKiB(long peak) const
+    {
+        Row row = *this;
+        row.mostPeak = peak;
+        return row;
+    }
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -318,14 +328,14 @@ Row runs(std::string name, Damage damage, std::string ours = "")
     std::vector<std::string> lines;
     if (!ours.empty())
         lines.push_back(std::move(ours));
-    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "",
-               Server::Own,     std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "", Server::Own,
+               std::nullopt,    std::nullopt,      std::nullopt};
 }
 
 Row refuses(std::string name, Damage damage, std::string ours)
 {
-    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "",
-               Server::Own,     std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "", Server::Own,
+               std::nullopt,    std::nullopt,      std::nullopt};
 }
 
 // `text` as a regular expression matching exactly itself.
@@ -409,6 +419,23 @@ const Sight lastListedBag{[](const Screenshot& shot, const FixtureTree& tree) {
                               return last == "bag_0.png" ? png > 0 && jpg == 0 : jpg > 0 && png == 0;
                           },
                           "the bag drawn from whichever of bag_0.png and bag_0.jpg is listed last"};
+
+// Fifty fonts beside the game's whose charstrings never end: their
+// workers are killed at the deadline side by side, and those not started
+// once the tree's loading time is spent are skipped unread.
+Row manyEndlessFonts()
+{
+    constexpr int count = 50;
+    Row row = runs("FiftyFontsWhoseSubroutinesNeverEnd", [](FixtureTree& t) {
+        for (int i = 0; i < count; ++i)
+            fs::copy_file(testFont("endless-subrs.otf"), t.fonts() / ("endless" + std::to_string(10 + i) + ".otf"));
+    });
+    const std::string either = "(" + literal(decoding::lateReason(decoding::Task::Font)) + "|" +
+                               literal(decoding::loadingSpentReason()) + ")";
+    for (int i = 0; i < count; ++i)
+        row = row.followedBy(literal("korvandi: skipping res/fonts/endless") + "\\d\\d" + literal(".otf: ") + either);
+    return row.showing(bagShown);
+}
 
 std::vector<Row> treeRows()
 {
@@ -573,6 +600,7 @@ std::vector<Row> damagedFileRows()
             "FontWhoseSubroutinesNeverEnd",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },
             skipping("res/fonts/quicksand.ttf", literal(decoding::lateReason(decoding::Task::Font)))),
+        manyEndlessFonts(),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -862,6 +890,7 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
     GameOptions options;
     options.windowTimeout = frameTimeout;
     GameSession game(dir.path(), options);
+    FamilyPeak family(game.process().pid());
     auto ended = [&] {
         const auto status = game.process().waitExit(Ms(0));
         return (status ? status->describe() : std::string("still running")) + "; stderr:\n" + game.stderrText();
@@ -886,10 +915,13 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
             << saveFailureShot(first, "DamagedResources." + row.name);
     }
     if (peakChecked) {
-        const std::optional<long> peak = peakResidentKiB(game.process().pid());
+        const std::optional<long> peak = family.kib();
         ASSERT_TRUE(peak) << "no peak memory for the game: " << ended();
-        EXPECT_LE(*peak, mostPeakKiB) << "peak memory in KiB by the first step";
+        EXPECT_LE(*peak, row.mostPeak.value_or(mostPeakKiB))
+            << "peak memory in KiB by the first step, the game's and its " << family.children() << " decoders'";
     }
+    // After the first frame only the track's decoder runs beside the game.
+    EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";
     const auto status = game.quitWithEscape(escapeTimeout);
     ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "; stderr:\n" << game.stderrText();
