@@ -24,7 +24,7 @@ const sf::Vector2f bagOffset(-12.f, 150.f);
 
 // Without a ground strip there is nothing to stand on and nothing to fall
 // to, so the hero counts as standing.
-bool airborneAbove(Player& hero, const EntityList& entities)
+bool airborneAbove(Player& hero, EntityList entities)
 {
     Entity* ground = findEntity("Ground", entities);
     return ground != nullptr && hero.inAir(ground->getSprite());
@@ -136,7 +136,7 @@ void Player::leak()
     }
 }
 
-void Player::testFinish(EntityList& entities)
+void Player::testFinish(EntityList entities)
 {
     // A hero built without a flag has nowhere to record the finish.
     if (finishedFlag == nullptr)
@@ -156,7 +156,7 @@ void Player::moveVertically(bool airborne)
     }
 }
 
-void Player::attackStep(EntityList& entities)
+void Player::attackStep(EntityList entities)
 {
     if (attackTicks <= 0)
         return;

@@ -44,9 +44,9 @@ public:
 
 private:
     void leak();
-    void testFinish(EntityList& entities);
+    void testFinish(EntityList entities);
     void moveVertically(bool airborne);
-    void attackStep(EntityList& entities);
+    void attackStep(EntityList entities);
     void walk(bool airborne);
     void chooseImage(bool airborne);
     void chooseBagImage();
