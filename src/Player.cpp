@@ -18,7 +18,6 @@ constexpr int walkStep = 5;
 constexpr int attackLength = 10;
 constexpr float wobbleAngle = 5.f;
 constexpr int wobblePeriod = 20;
-constexpr int fullBag = 1000000;
 // Carried at the hip: the bag's top-left corner relative to the hero's.
 const sf::Vector2f bagOffset(-12.f, 150.f);
 

@@ -15,6 +15,8 @@
 class Player : public Entity {
 public:
     enum MoveDirection { Right = 0, Left = 1, Idle = 2 };
+    // The sand a bag holds before it first leaks.
+    static constexpr int fullBag = 1000000;
 
     Player();
     explicit Player(bool* finished);
