@@ -90,7 +90,7 @@ void Game::command(Keys keys)
     // Both arrows held cancel out; Left stops at the level's start.
     if (keys.right && !keys.left)
         hero.move(Player::Right);
-    else if (keys.left && !keys.right && hero.getX() > 0)
+    else if (keys.left && !keys.right && canWalkLeftFrom(hero.getX()))
         hero.move(Player::Left);
     if (keys.z)
         hero.jump(entities);

@@ -31,6 +31,11 @@ bool airborneAbove(Player& hero, EntityList entities)
 
 } // namespace
 
+bool canWalkLeftFrom(int worldX)
+{
+    return worldX > 0;
+}
+
 std::string bagTextureKey(double leakRate)
 {
     // At 64 bits of significand the product of 100 and a double is exact.
@@ -180,7 +185,7 @@ void Player::walk(bool airborne)
         }
         if (moveDirection == Right)
             worldX += walkStep;
-        else if (worldX > 0)
+        else if (canWalkLeftFrom(worldX))
             worldX -= walkStep;
         moveDirection = Idle;
         ++walkTicks;

@@ -54,6 +54,9 @@ private:
     void chooseBagImage();
 };
 
+// The level starts at world x 0: no one walks left of it.
+bool canWalkLeftFrom(int worldX);
+
 // The bag's damage stage: "bag_0" to "bag_10" from the leak rate, or the
 // empty string while the rate is below 0.01 and the bag keeps its image.
 std::string bagTextureKey(double leakRate);
