@@ -10,6 +10,7 @@
 // line or a silent load.
 #include "AssetManager.h"
 #include "DecoderProtocol.h"
+#include "LevelAssets.h"
 #include "MusicStream.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
@@ -120,14 +121,8 @@ public:
 // Each case starts and ends with empty tables.
 class StoreCase : public ::testing::Test {
 protected:
-    void SetUp() override { clearAll(); }
-    void TearDown() override { clearAll(); }
-    static void clearAll()
-    {
-        AssetManager::textures.clear();
-        AssetManager::fonts.clear();
-        AssetManager::sounds.clear();
-    }
+    void SetUp() override { emptyAssetStore(); }
+    void TearDown() override { emptyAssetStore(); }
 };
 
 class ReproducerCase : public StoreCase, public ::testing::WithParamInterface<Reproducer> {};

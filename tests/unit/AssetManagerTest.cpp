@@ -25,17 +25,11 @@ std::set<std::string> textureKeys()
 // Each test starts from empty tables and leaves the level's fixture behind.
 class AssetManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { clearAll(); }
+    void SetUp() override { emptyAssetStore(); }
     void TearDown() override
     {
-        clearAll();
+        emptyAssetStore();
         level::loadAssets();
-    }
-    static void clearAll()
-    {
-        AssetManager::textures.clear();
-        AssetManager::fonts.clear();
-        AssetManager::sounds.clear();
     }
 
     TempDir dir;
