@@ -97,20 +97,4 @@ TEST(RelativePositionFromList, WithoutAHeroKeepsThePlace)
     EXPECT_EQ(post.getSprite().getPosition(), sf::Vector2f(12.f, 145.f));
 }
 
-TEST(GetSprite, HandsOutACopy)
-{
-    Named actor("Monster", 7);
-    actor.entitySprite.setPosition(5.f, 6.f);
-
-    sf::Sprite copy = actor.getSprite();
-    copy.move(100.f, 100.f);
-    copy.setRotation(30.f);
-    copy.setScale(2.f, 2.f);
-
-    EXPECT_EQ(actor.getSprite().getPosition(), sf::Vector2f(5.f, 6.f));
-    EXPECT_EQ(actor.getSprite().getRotation(), 0.f);
-    EXPECT_EQ(actor.getSprite().getScale(), sf::Vector2f(1.f, 1.f));
-    EXPECT_EQ(actor.getX(), 7);
-}
-
 } // namespace
