@@ -40,8 +40,7 @@ const fs::path gameResources = KORVANDI_RESOURCES;
 struct Reproducer {
     // Under tests/fuzz/regressions: the kind's folder, then the file.
     const char* file;
-    // What the gate says, as the skip line ends; {largest} stands for the
-    // largest texture the graphics driver takes. Empty: the file loads.
+    // What the gate says, as the skip line ends. Empty: the file loads.
     const char* reason;
 };
 
@@ -87,9 +86,6 @@ const std::vector<Reproducer> reproducers = {
 
 std::string expectedReason(std::string reason)
 {
-    const std::string largest = "{largest}";
-    if (const std::size_t at = reason.find(largest); at != std::string::npos)
-        reason.replace(at, largest.size(), std::to_string(sf::Texture::getMaximumSize()));
     if (reason.rfind("sound of ", 0) == 0)
         reason += formatLimit;
     // The deadlines are the sanitizer build's own.
