@@ -101,13 +101,7 @@ void replaceWithLoop(const fs::path& dir)
     fs::create_directory_symlink(dir.filename(), dir);
 }
 
-void putLe(std::string& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-void putBe(std::string& out, std::uint32_t value, int bytes)
+void putBigEndian(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -132,18 +126,18 @@ std::string wavDataBeforeFormat()
 {
     std::string body = "WAVE";
     body += "data";
-    putLe(body, 4, 4);
-    putLe(body, 0, 4);
+    putLittleEndian(body, 4, 4);
+    putLittleEndian(body, 0, 4);
     body += "fmt ";
-    putLe(body, 16, 4);
-    putLe(body, 1, 2);         // PCM
-    putLe(body, 1, 2);         // mono
-    putLe(body, 22050, 4);     // rate
-    putLe(body, 22050 * 2, 4); // bytes per second
-    putLe(body, 2, 2);         // block alignment
-    putLe(body, 16, 2);        // bits per sample
+    putLittleEndian(body, 16, 4);
+    putLittleEndian(body, 1, 2);         // PCM
+    putLittleEndian(body, 1, 2);         // mono
+    putLittleEndian(body, 22050, 4);     // rate
+    putLittleEndian(body, 22050 * 2, 4); // bytes per second
+    putLittleEndian(body, 2, 2);         // block alignment
+    putLittleEndian(body, 16, 2);        // bits per sample
     std::string file = "RIFF";
-    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    putLittleEndian(file, static_cast<std::uint32_t>(body.size()), 4);
     return file + body;
 }
 
@@ -162,13 +156,13 @@ std::string wavWithZeroField(std::size_t offset, int bytes)
 std::string hugeGif()
 {
     std::string gif = "GIF89a";
-    putLe(gif, 65535, 2);
-    putLe(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
     gif += std::string("\x00\x00\x00", 3); // no colour table
     gif += ',';
-    putLe(gif, 0, 4); // image at (0, 0)
-    putLe(gif, 65535, 2);
-    putLe(gif, 65535, 2);
+    putLittleEndian(gif, 0, 4); // image at (0, 0)
+    putLittleEndian(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
     gif += std::string("\x00\x02\x02\x44\x01\x00;", 7);
     return gif;
 }
@@ -190,14 +184,14 @@ std::uint32_t chunkCrc(const std::string& typeAndData)
 std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height)
 {
     std::string header = "IHDR";
-    putBe(header, width, 4);
-    putBe(header, height, 4);
+    putBigEndian(header, width, 4);
+    putBigEndian(header, height, 4);
     header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
     std::string png = "\x89PNG\r\n\x1a\n";
-    putBe(png, 13, 4);
+    putBigEndian(png, 13, 4);
     png += header;
-    putBe(png, chunkCrc(header), 4);
-    putBe(png, 0, 4);
+    putBigEndian(png, chunkCrc(header), 4);
+    putBigEndian(png, 0, 4);
     png += "IDAT";
     return png;
 }

@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -63,14 +61,13 @@ std::string bdf(const BdfFont& font)
     return text + "ENDFONT\n";
 }
 
-TEST(FontCheck, PassesTheGameFontInAFewMilliseconds)
+// Only that it passes: what the check costs on it is the benchmark's to time
+// (bench/micro/FontCheckBenchmarks.cpp), as a unit test asserts no time.
+TEST(FontCheck, PassesTheGameFont)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand).bytes;
     ASSERT_FALSE(bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(resource::fontRefusal(bytes), "");
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::cout << "Quicksand's glyph check took " << took.count() << " ms" << std::endl;
 }
 
 struct Refusal {
