@@ -5,9 +5,11 @@
 
 #include "DecoderPool.h"
 #include "PrintableText.h"
+#include "ResourceLimits.h"
 
 #include <SFML/System/Err.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -20,10 +22,14 @@ using Kind = FolderDecoding::Kind;
 
 namespace {
 
-// The bytes of every font SFML has opened, which FreeType reads from for
-// as long as the font lives: defined ahead of the tables, so that they go
-// after the fonts.
-std::map<std::string, std::vector<unsigned char>> fontFiles;
+// What the store keeps of every font SFML has opened: its bytes, which
+// FreeType reads from for as long as the font lives, and what FreeType took
+// to check it. Defined ahead of the tables, so that they go after the fonts.
+struct FontFile {
+    std::vector<unsigned char> bytes;
+    std::uint64_t freetypeBytes = 0;
+};
+std::map<std::string, FontFile> fontFiles;
 
 } // namespace
 
@@ -116,7 +122,7 @@ std::string put(sf::Font& font, DecoderPool::Outcome& outcome, const std::string
     std::vector<unsigned char> bytes = std::move(outcome.bytes);
     const SfmlQuiet quiet;
     const bool opened = font.loadFromMemory(bytes.data(), bytes.size());
-    fontFiles[key] = std::move(bytes);
+    fontFiles[key] = {std::move(bytes), outcome.result.answer.fontBytes};
     return opened ? "" : "SFML cannot open the font FreeType passed";
 }
 
@@ -128,6 +134,48 @@ std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
                                 decoding::sampleCount(sound), sound.width, sound.height))
         return "SFML cannot make a sound buffer of it";
     return "";
+}
+
+// What an asset holds in memory for the rest of the game: a texture's
+// pixels, in the graphics driver; a sound's samples, in SFML's buffer and
+// in OpenAL's; a font's bytes and what FreeType allocates for it.
+std::uint64_t heldBy(const sf::Texture& texture)
+{
+    return std::uint64_t{texture.getSize().x} * texture.getSize().y * resource::imageBytesPerPixel;
+}
+
+std::uint64_t heldBy(const sf::SoundBuffer& buffer)
+{
+    return std::uint64_t{buffer.getSampleCount()} * sizeof(sf::Int16) * 2;
+}
+
+std::uint64_t heldBy(const FontFile& font)
+{
+    return font.bytes.size() + font.freetypeBytes;
+}
+
+// What a worker's result will hold once in the store.
+std::uint64_t willHold(Kind kind, const DecoderPool::Outcome& outcome)
+{
+    const decoding::Answer& answer = outcome.result.answer;
+    switch (kind) {
+    case Kind::Textures:
+        return std::uint64_t{answer.width} * answer.height * resource::imageBytesPerPixel;
+    case Kind::Fonts:
+        return outcome.bytes.size() + answer.fontBytes;
+    case Kind::Sounds:
+        break;
+    }
+    return decoding::sampleCount(answer) * sizeof(sf::Int16) * 2;
+}
+
+template <typename Table>
+std::uint64_t heldByAll(const Table& table)
+{
+    std::uint64_t all = 0;
+    for (const auto& entry : table)
+        all += heldBy(entry.second);
+    return all;
 }
 
 template <typename Asset>
@@ -151,6 +199,10 @@ struct FolderDecoding::Files {
     fs::path path;
     Kind kind;
     std::vector<fs::path> files;
+    // The files in the order the store's budget admits them: those the
+    // level uses first, then by name. The batch's jobs go in this order.
+    std::vector<std::size_t> order;
+    std::vector<bool> levelFile;
     std::shared_ptr<DecoderPool::Batch> batch;
 };
 
@@ -160,9 +212,21 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
     files->path = path;
     files->kind = kind;
     files->files = filesOf(path);
-    std::vector<DecoderPool::Job> jobs;
+    const std::size_t count = files->files.size();
     for (const fs::path& file : files->files)
-        jobs.push_back({taskOf(kind), file, levelUses(filenameNoExtension(file))});
+        files->levelFile.push_back(levelUses(filenameNoExtension(file)));
+    for (std::size_t i = 0; i < count; ++i)
+        files->order.push_back(i);
+    // Which files the budget admits depends on their names alone, not on
+    // the order the file system lists them in.
+    std::sort(files->order.begin(), files->order.end(), [this](std::size_t a, std::size_t b) {
+        if (files->levelFile[a] != files->levelFile[b])
+            return bool(files->levelFile[a]);
+        return files->files[a].filename().string() < files->files[b].filename().string();
+    });
+    std::vector<DecoderPool::Job> jobs;
+    for (const std::size_t i : files->order)
+        jobs.push_back({taskOf(kind), files->files[i], files->levelFile[i]});
     decoding::Request request;
     if (kind == Kind::Textures)
         request.largestTexture = sf::Texture::getMaximumSize();
@@ -205,29 +269,45 @@ void AssetManager::add(FolderDecoding& decoding)
         else
             sounds[keys.back()];
     }
-    // Each file goes to SFML as soon as its decoder is done, so that no
-    // more than the workers' results wait; its line waits for its turn in
-    // listing order. Of two files with one key, the later listed that
-    // loads is the one kept, as if they had loaded one after another.
-    std::vector<std::optional<std::string>> lines(count);
+    // Each file is admitted, in the budget's order, as soon as its decoder
+    // and those of the files ahead of it are done, so that few results
+    // wait; its line waits for its turn in listing order. Of two files with
+    // one key, the later listed that loads is the one kept, as if they had
+    // loaded one after another.
+    std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByAll(fontFiles);
     std::map<std::string, std::size_t> loadedFrom;
-    std::size_t printed = 0;
-    for (std::size_t i = work.batch->next(); i < count; i = work.batch->next()) {
-        DecoderPool::Outcome outcome = std::move(work.batch->outcome(i));
-        std::string refusal = outcome.result.refusal;
+    const auto admit = [&](std::size_t i, DecoderPool::Outcome& outcome) -> std::string {
         const std::string& key = keys[i];
         const auto earlier = loadedFrom.find(key);
-        if (refusal.empty() && !outcome.passedOver && (earlier == loadedFrom.end() || earlier->second < i)) {
-            if (work.kind == Kind::Textures)
-                refusal = put(textures[key], outcome);
-            else if (work.kind == Kind::Fonts)
-                refusal = put(fonts[key], outcome, key);
-            else
-                refusal = put(sounds[key], outcome);
-            if (refusal.empty())
-                loadedFrom[key] = i;
+        if (!outcome.result.refusal.empty() || outcome.passedOver ||
+            (earlier != loadedFrom.end() && earlier->second > i))
+            return outcome.result.refusal;
+        const std::uint64_t before = work.kind == Kind::Textures ? heldBy(textures[key])
+                                     : work.kind == Kind::Fonts  ? (fontFiles.count(key) ? heldBy(fontFiles[key]) : 0)
+                                                                 : heldBy(sounds[key]);
+        const std::uint64_t after = held - before + willHold(work.kind, outcome);
+        // The level's own files are never skipped for the others'.
+        if (!work.levelFile[i] && after > resource::mostStoreBytes)
+            return resource::storeBudgetRefusal();
+        std::string refusal = work.kind == Kind::Textures ? put(textures[key], outcome)
+                              : work.kind == Kind::Fonts  ? put(fonts[key], outcome, key)
+                                                          : put(sounds[key], outcome);
+        if (refusal.empty()) {
+            held = after;
+            loadedFrom[key] = i;
         }
-        lines[i] = refusal;
+        return refusal;
+    };
+    std::vector<std::optional<DecoderPool::Outcome>> done(count);
+    std::vector<std::optional<std::string>> lines(count);
+    std::size_t admitted = 0;
+    std::size_t printed = 0;
+    for (std::size_t j = work.batch->next(admitted); j < count; j = work.batch->next(admitted)) {
+        done[j] = std::move(work.batch->outcome(j));
+        for (; admitted < count && done[admitted]; ++admitted) {
+            lines[work.order[admitted]] = admit(work.order[admitted], *done[admitted]);
+            done[admitted].reset();
+        }
         for (; printed < count && lines[printed]; ++printed)
             reportSkip(work.files[printed], *lines[printed]);
     }

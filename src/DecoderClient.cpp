@@ -72,28 +72,34 @@ std::string DecoderClient::ready()
 }
 
 DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsigned char>& file,
-                                         std::chrono::milliseconds deadline, const std::string& late)
+                                         std::chrono::milliseconds deadline, const std::string& late,
+                                         const Reserve& reserve)
 {
     request.fileBytes = file.size();
+    request.asks = reserve ? 1 : 0;
     request.roomBytes = decoding::roomFor(request.task);
     std::vector<SharedRegion> regions;
     regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
     regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
-    if (regions[0].empty() || regions[1].empty())
-        return {"no memory to hand the file to the decoder", {}, {}};
+    if (regions[0].empty() || regions[1].empty()) {
+        Result none;
+        none.refusal = "no memory to hand the file to the decoder";
+        return none;
+    }
     if (!file.empty())
         std::memcpy(regions[0].data(), file.data(), file.size());
-    return exchange(request, std::move(regions), deadline, late);
+    return exchange(request, std::move(regions), deadline, late, reserve);
 }
 
 DecoderClient::Result DecoderClient::ask(const Request& request, std::chrono::milliseconds deadline,
                                          const std::string& late)
 {
-    return exchange(request, {}, deadline, late);
+    return exchange(request, {}, deadline, late, {});
 }
 
 DecoderClient::Result DecoderClient::exchange(const Request& request, std::vector<SharedRegion> regions,
-                                              std::chrono::milliseconds deadline, const std::string& late)
+                                              std::chrono::milliseconds deadline, const std::string& late,
+                                              const Reserve& reserve)
 {
     Result result;
     result.refusal = ready();
@@ -103,32 +109,47 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
                                     regions.size() > 1 ? &regions[1] : nullptr};
     std::vector<unsigned char> message(mostAnswerBytes);
     std::size_t received = 0;
-    WorkerProcess::Reply reply = WorkerProcess::Reply::Ended;
-    if (worker->send(&request, sizeof request, handed, regions.size()))
-        reply = worker->receive(message.data(), message.size(), received, Clock::now() + deadline);
-    if (reply == WorkerProcess::Reply::Late) {
-        stop();
-        result.refusal = late;
-        return result;
-    }
-    if (reply == WorkerProcess::Reply::Ended) {
-        result.refusal = "the decoder stopped on it (" + worker->stop() + ")";
-        stop();
-        return result;
-    }
-    std::string fault;
-    if (received < sizeof(Answer) || received >= mostAnswerBytes) {
-        fault = "a message of " + std::to_string(received) + " bytes";
-    } else {
-        std::memcpy(&result.answer, message.data(), sizeof(Answer));
-        fault = decoding::answerFault(request, result.answer);
-        if (fault.empty() && received != sizeof(Answer) + result.answer.reasonBytes)
-            fault = "a reason of other than its " + std::to_string(result.answer.reasonBytes) + " bytes";
-    }
-    if (!fault.empty()) {
-        stop();
-        result.refusal = "the decoder's answer does not add up (" + fault + ")";
-        return result;
+    bool sent = worker->send(&request, sizeof request, handed, regions.size());
+    for (bool asked = false;;) {
+        const WorkerProcess::Reply reply =
+            sent ? worker->receive(message.data(), message.size(), received, Clock::now() + deadline)
+                 : WorkerProcess::Reply::Ended;
+        if (reply == WorkerProcess::Reply::Late) {
+            stop();
+            result.late = true;
+            result.refusal = late;
+            return result;
+        }
+        if (reply == WorkerProcess::Reply::Ended) {
+            result.refusal = "the decoder stopped on it (" + worker->stop() + ")";
+            stop();
+            return result;
+        }
+        std::string fault;
+        if (received < sizeof(Answer) || received >= mostAnswerBytes) {
+            fault = "a message of " + std::to_string(received) + " bytes";
+        } else {
+            std::memcpy(&result.answer, message.data(), sizeof(Answer));
+            fault = decoding::answerFault(request, result.answer);
+            if (fault.empty() && received != sizeof(Answer) + result.answer.reasonBytes)
+                fault = "a reason of other than its " + std::to_string(result.answer.reasonBytes) + " bytes";
+            if (fault.empty() && result.answer.asks == 1 && (asked || result.answer.refused != 0))
+                fault = "a second request for room";
+        }
+        if (!fault.empty()) {
+            stop();
+            result.refusal = "the decoder's answer does not add up (" + fault + ")";
+            return result;
+        }
+        if (result.answer.asks == 0)
+            break;
+        // The deadline starts again once the room is granted: the wait for
+        // it is the game's, not the worker's.
+        asked = true;
+        result.grant = reserve(decoding::bytesOf(request.task, result.answer));
+        Request grant = request;
+        grant.frame = result.grant ? 1 : 0;
+        sent = worker->send(&grant, sizeof grant, nullptr, 0);
     }
     if (result.answer.refused != 0) {
         result.refusal = printableText(

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,19 +22,28 @@ class DecoderClient {
 public:
     explicit DecoderClient(std::filesystem::path program);
 
+    // Grants the room a worker asks for, `bytes` of it: a token that holds
+    // the grant for as long as it lives, or none where none is granted.
+    using Reserve = std::function<std::shared_ptr<void>(std::uint64_t bytes)>;
+
     struct Result {
         // Why the file gives nothing, in one line, or the empty string.
         std::string refusal;
+        // The worker was killed at the deadline.
+        bool late = false;
         decoding::Answer answer;
         // What the worker made of the file: pixels or samples, as its
         // answer says, which the game has checked.
         SharedRegion room;
+        // The grant of the room, given back with the result.
+        std::shared_ptr<void> grant;
     };
 
     // A request with the file's bytes, and a room of what the task needs
     // at most. `late` is the reason for a file not done by the deadline.
+    // With `reserve`, a worker asks for its room before it fills it.
     Result run(decoding::Request request, const std::vector<unsigned char>& file, std::chrono::milliseconds deadline,
-               const std::string& late);
+               const std::string& late, const Reserve& reserve = {});
     // A request on what the worker holds already: the track's chunks.
     Result ask(const decoding::Request& request, std::chrono::milliseconds deadline, const std::string& late);
 
@@ -47,7 +57,7 @@ private:
     // why it cannot serve, or the empty string.
     std::string ready();
     Result exchange(const decoding::Request& request, std::vector<SharedRegion> regions,
-                    std::chrono::milliseconds deadline, const std::string& late);
+                    std::chrono::milliseconds deadline, const std::string& late, const Reserve& reserve);
 
     std::filesystem::path program;
     // Replaced only by the thread that uses the client, under the lock,

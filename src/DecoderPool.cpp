@@ -22,8 +22,9 @@ std::filesystem::path& chosenProgram()
 
 } // namespace
 
-std::size_t DecoderPool::Batch::next()
+std::size_t DecoderPool::Batch::next(std::size_t needing)
 {
+    needed = needing;
     std::unique_lock<std::mutex> lock(guard);
     if (taken == outcomes.size())
         return taken;
@@ -75,8 +76,10 @@ std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, d
     const std::lock_guard<std::mutex> lock(guard);
     // The files handed over while others are still being decoded share
     // their loading time: a tree's folders come one right after another.
-    if (queue.empty() && running == 0)
+    if (queue.empty() && running == 0) {
         loadingEnds = std::chrono::steady_clock::now() + resource::longestLoading;
+        lateSeen = false;
+    }
     if (lanes.empty()) {
         closing = false;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -132,7 +135,7 @@ void DecoderPool::serve(DecoderClient& client)
             return;
         Queued queued = std::move(queue.front());
         queue.pop_front();
-        const bool timeSpent = !queued.job.levelFile && std::chrono::steady_clock::now() >= loadingEnds;
+        const bool timeSpent = !queued.job.levelFile && lateSeen && std::chrono::steady_clock::now() >= loadingEnds;
         ++running;
         lock.unlock();
         Outcome outcome;
@@ -140,9 +143,11 @@ void DecoderPool::serve(DecoderClient& client)
             outcome.result.refusal = decoding::loadingSpentReason();
         else
             outcome = decode(client, queued);
+        const bool late = outcome.result.late;
         queued.batch->finish(queued.index, std::move(outcome));
         lock.lock();
         --running;
+        lateSeen = lateSeen || late;
     }
 }
 
@@ -161,8 +166,27 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
     }
     decoding::Request request = queued.request;
     request.task = job.task;
-    outcome.result = client.run(request, read.bytes, decoding::deadlineOf(job.task), decoding::lateReason(job.task));
+    const auto grant = [this, &queued](std::uint64_t bytes) { return reserve(bytes, queued); };
+    outcome.result =
+        client.run(request, read.bytes, decoding::deadlineOf(job.task), decoding::lateReason(job.task), grant);
     if (job.task == Task::Font && outcome.result.refusal.empty())
         outcome.bytes = std::move(read.bytes);
     return outcome;
+}
+
+std::shared_ptr<void> DecoderPool::reserve(std::uint64_t bytes, const Queued& queued)
+{
+    std::unique_lock<std::mutex> lock(guard);
+    // The taker may come to need this one while it waits: looked at again
+    // every few milliseconds.
+    while (!closing && bytesInFlight + bytes > resource::mostBytesInFlight && queued.batch->needed != queued.index)
+        granted.wait_for(lock, std::chrono::milliseconds(5));
+    if (closing)
+        return nullptr;
+    bytesInFlight += bytes;
+    return std::shared_ptr<void>(this, [this, bytes](void*) {
+        const std::lock_guard<std::mutex> released(guard);
+        bytesInFlight -= bytes;
+        granted.notify_all();
+    });
 }

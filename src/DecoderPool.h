@@ -6,6 +6,7 @@
 #include "DecoderClient.h"
 #include "DecoderProtocol.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,8 +22,9 @@
 // of its own for each worker, which reads the next file and hands it over,
 // so that no file's decoder ever runs in the game. Files handed over while
 // the pool is busy share one loading time (longestLoading) from the first
-// of them. The lanes and their workers end with close(), before the
-// level's first frame; a later submission starts them again.
+// of them: once it is spent and a worker has been killed at its deadline,
+// the files not yet started are skipped, but for the level's own. The lanes and their workers end with close(), before
+// the level's first frame; a later submission starts them again.
 class DecoderPool {
 public:
     struct Job {
@@ -46,8 +48,10 @@ public:
     class Batch {
     public:
         explicit Batch(std::size_t count) : outcomes(count) {}
-        // The index of the next outcome to end, or count once all are taken.
-        std::size_t next();
+        // The index of the next outcome to end, or count once all are taken;
+        // `needed` is the one the taker cannot go on without, whose room is
+        // granted whatever the others hold.
+        std::size_t next(std::size_t needed);
         Outcome& outcome(std::size_t index) { return outcomes[index]; }
 
     private:
@@ -59,6 +63,7 @@ public:
         std::vector<Outcome> outcomes;
         std::deque<std::size_t> finished;
         std::size_t taken = 0;
+        std::atomic<std::size_t> needed{0};
     };
 
     ~DecoderPool();
@@ -85,6 +90,9 @@ private:
 
     void serve(DecoderClient& client);
     Outcome decode(DecoderClient& client, const Queued& queued);
+    // Holds `bytes` of the workers' results until the token goes: they wait
+    // while others hold mostBytesInFlight, but for the one its taker needs.
+    std::shared_ptr<void> reserve(std::uint64_t bytes, const Queued& queued);
 
     std::mutex guard;
     std::condition_variable waiting;
@@ -92,6 +100,10 @@ private:
     bool closing = false;
     // Jobs the lanes are decoding.
     std::size_t running = 0;
+    // A worker of this loading was killed at its deadline.
+    bool lateSeen = false;
+    std::uint64_t bytesInFlight = 0;
+    std::condition_variable granted;
     std::chrono::steady_clock::time_point loadingEnds;
     std::vector<std::thread> lanes;
 };

@@ -63,6 +63,13 @@ std::string loadingSpentReason()
     return "the game's time for loading files (" + std::to_string(resource::longestLoading.count()) + " ms) is spent";
 }
 
+std::uint64_t bytesOf(Task task, const Answer& answer)
+{
+    if (task == Task::Texture)
+        return std::uint64_t{answer.width} * answer.height * resource::imageBytesPerPixel;
+    return sampleCount(answer) * sizeof(std::int16_t);
+}
+
 std::uint64_t sampleCount(const Answer& answer)
 {
     return answer.frames * answer.width;
@@ -111,6 +118,8 @@ std::string answerFault(const Request& request, const Answer& answer)
     }
     if (answer.reasonBytes != 0)
         return "a reason for a file it did not refuse";
+    if (answer.asks > 1 || (answer.asks == 1 && request.asks == 0))
+        return "a request for room it was not to make";
     switch (request.task) {
     case Task::Texture:
         return imageFault(request, answer);

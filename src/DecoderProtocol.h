@@ -49,8 +49,12 @@ struct Request {
     std::uint64_t fileBytes = 0;
     // The room in the second region.
     std::uint64_t roomBytes = 0;
-    // SeekTrack: the frame to go on from; TrackChunk: the frames wanted.
+    // SeekTrack: the frame to go on from; TrackChunk: the frames wanted;
+    // a grant: 1 for room granted, 0 for none.
     std::uint64_t frame = 0;
+    // 1: the worker asks for its room before it fills it (Texture, Sound),
+    // and waits for the game's grant.
+    std::uint32_t asks = 0;
 };
 
 struct Answer {
@@ -65,6 +69,10 @@ struct Answer {
     std::uint64_t frames = 0;
     // What FreeType allocated to check a font.
     std::uint64_t fontBytes = 0;
+    // 1: not the answer yet, but the worker asking for room for the image
+    // or the sound it describes; the game answers with a Request whose
+    // frame grants it (1) or not (0), and the answer follows.
+    std::uint32_t asks = 0;
 };
 
 // Why the worker's answer to `request` cannot be true, or the empty
@@ -81,6 +89,9 @@ std::string loadingSpentReason();
 
 // The room a task's result needs at most.
 std::uint64_t roomFor(Task task);
+
+// The bytes of room an answer's image or samples fill.
+std::uint64_t bytesOf(Task task, const Answer& answer);
 
 // Samples in a sound's or a chunk's answer.
 std::uint64_t sampleCount(const Answer& answer);

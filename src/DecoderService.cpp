@@ -45,6 +45,32 @@ bool hasRegions(const std::vector<SharedRegion>& regions)
     return regions.size() == 2 && !regions[0].empty() && !regions[1].empty();
 }
 
+// The pixels go straight into the room the game shares, once it has
+// granted that much, where the request says to ask.
+class SharedPixelRoom : public resource::PixelRoom {
+public:
+    SharedPixelRoom(const Request& request, SharedRegion& room, const DecoderService::Ask& ask)
+        : request(request), room(room), ask(ask)
+    {
+    }
+
+    std::uint8_t* take(unsigned width, unsigned height) override
+    {
+        Answer asking;
+        asking.asks = 1;
+        asking.width = width;
+        asking.height = height;
+        if (decoding::bytesOf(Task::Texture, asking) > room.size() || (request.asks != 0 && !ask(asking)))
+            return nullptr;
+        return room.data();
+    }
+
+private:
+    const Request& request;
+    SharedRegion& room;
+    const DecoderService::Ask& ask;
+};
+
 #ifdef KORVANDI_TEST_REQUESTS
 // What the tests' own worker does on the requests that try its limits.
 [[noreturn]] void misbehave(Task task)
@@ -119,12 +145,10 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
         return answer;
     }
 #endif
-    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), request.largestTexture);
+    SharedPixelRoom room(request, regions[1], ask);
+    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), request.largestTexture, &room);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);
-    if (image.pixels.size() > regions[1].size())
-        return refusal("the image is larger than its room", reason);
-    std::memcpy(regions[1].data(), image.pixels.data(), image.pixels.size());
     Answer answer;
     answer.width = image.width;
     answer.height = image.height;
@@ -146,14 +170,20 @@ Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& 
     const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions));
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
-    const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
-    if (bytes > regions[1].size())
-        return refusal("the sound is longer than its room", reason);
-    std::memcpy(regions[1].data(), sound.samples.data(), bytes);
     Answer answer;
     answer.width = sound.channelCount;
     answer.height = sound.sampleRate;
     answer.frames = sound.samples.size() / std::max(sound.channelCount, 1u);
+    const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
+    if (bytes > regions[1].size())
+        return refusal("the sound is longer than its room", reason);
+    if (request.asks != 0) {
+        Answer asking = answer;
+        asking.asks = 1;
+        if (!ask(asking))
+            return refusal("no room for its samples", reason);
+    }
+    std::memcpy(regions[1].data(), sound.samples.data(), bytes);
     return answer;
 }
 

@@ -7,6 +7,7 @@
 #include "SharedRegion.h"
 #include "SoundDecoder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 // units, from the file's region into the room's.
 class DecoderService {
 public:
+    // Asks the game for the room an answer describes, before the worker
+    // fills it: whether the game granted it.
+    using Ask = std::function<bool(const decoding::Answer&)>;
+
+    explicit DecoderService(Ask ask) : ask(std::move(ask)) {}
+
     // The answer to `request`, whose regions came with it (the file's, then
     // the room); a refusal's reason in `reason`.
     decoding::Answer serve(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
@@ -27,6 +34,7 @@ private:
                                std::string& reason);
     decoding::Answer trackChunk(const decoding::Request& request, std::string& reason);
 
+    Ask ask;
     // The track's file and room stay mapped while it plays.
     SharedRegion trackFile;
     SharedRegion trackRoom;

@@ -45,7 +45,14 @@ int main()
     if (!answer(channel, hello, reason) || !confinement.empty())
         return notConfined;
 
-    DecoderService service;
+    // A grant is a request of its own, with the room granted or not.
+    DecoderService service([&channel](const decoding::Answer& asking) {
+        decoding::Request grant;
+        std::size_t received = 0;
+        std::vector<SharedRegion::Handle> handles;
+        return answer(channel, asking, "") && channel.receive(&grant, sizeof grant, received, handles) &&
+               received == sizeof grant && handles.empty() && grant.frame == 1;
+    });
     for (;;) {
         decoding::Request request;
         std::size_t received = 0;

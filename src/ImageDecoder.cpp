@@ -71,12 +71,12 @@ std::string otherFormat(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture)
+DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room)
 {
     if (isPng(bytes))
-        return decodePng(bytes, largestTexture);
+        return decodePng(bytes, largestTexture, room);
     if (isJpeg(bytes))
-        return decodeJpeg(std::move(bytes), largestTexture);
+        return decodeJpeg(std::move(bytes), largestTexture, room);
     DecodedImage image;
     image.refusal = otherFormat(bytes) + "; " + formatsRead;
     return image;

@@ -13,7 +13,7 @@ namespace resource {
 // call for, whatever its name says. Any other file is refused with a line
 // naming its format where its signature tells it, and the formats the
 // game reads. The bytes are the decoder's to free once it is done with
-// them.
-DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture);
+// them. The pixels go to `room` where one is given.
+DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room = nullptr);
 
 } // namespace resource

@@ -92,9 +92,9 @@ unsigned char timesBlack(unsigned char colour, unsigned char black)
     return static_cast<unsigned char>((product + (product >> 8)) >> 8);
 }
 
-void cmykToRgba(std::vector<std::uint8_t>& pixels)
+void cmykToRgba(std::uint8_t* pixels, std::size_t bytes)
 {
-    for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4) {
+    for (std::size_t at = 0; at + 4 <= bytes; at += 4) {
         const unsigned char black = pixels[at + 3];
         for (std::size_t colour = at; colour < at + 3; ++colour)
             pixels[colour] = timesBlack(pixels[colour], black);
@@ -120,8 +120,8 @@ bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, cons
 // first row: its bytes go once it is in, and only then are the pixels made
 // room for, so that the file and the pixels are never held together beside
 // the coefficients, and a file refused on the way costs no pixels.
-bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsigned char>& bytes,
-                std::vector<std::uint8_t>& pixels)
+bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsigned char>& bytes, DecodedImage& image,
+                PixelRoom* room, std::uint8_t*& pixels)
 {
     if (setjmp(failure.jump))
         return false;
@@ -137,9 +137,13 @@ bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsi
         bytes.shrink_to_fit();
     }
     const std::size_t stride = std::size_t{info.output_width} * imageBytesPerPixel;
-    pixels.resize(stride * info.output_height);
+    pixels = image.makeRoom(room, info.output_width, info.output_height);
+    if (pixels == nullptr) {
+        std::snprintf(failure.reason, sizeof failure.reason, "%s", noPixelRoom);
+        return false;
+    }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + info.output_scanline * stride;
+        JSAMPROW row = pixels + info.output_scanline * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
     return true;
@@ -177,7 +181,7 @@ bool isJpeg(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture)
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room)
 {
     Decompress decompress;
     if (!readHeader(decompress.info, decompress.failure, decompress.work, bytes))
@@ -189,10 +193,11 @@ DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTextur
     image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
     if (!image.refusal.empty())
         return image;
-    if (!readPixels(decompress.info, decompress.failure, bytes, image.pixels))
+    std::uint8_t* pixels = nullptr;
+    if (!readPixels(decompress.info, decompress.failure, bytes, image, room, pixels))
         return refused(decompress.failure.reason);
     if (decompress.info.out_color_space == JCS_CMYK)
-        cmykToRgba(image.pixels);
+        cmykToRgba(pixels, std::size_t{width} * height * imageBytesPerPixel);
     image.width = width;
     image.height = height;
     return image;

@@ -100,7 +100,7 @@ bool isPng(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largestTexture)
+DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largestTexture, PixelRoom* room)
 {
     Source source{bytes};
     ReadStruct read(source);
@@ -124,10 +124,12 @@ DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largest
     image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
     if (!image.refusal.empty())
         return image;
-    image.pixels.resize(std::size_t{width} * height * imageBytesPerPixel);
+    std::uint8_t* const pixels = image.makeRoom(room, width, height);
+    if (pixels == nullptr)
+        return refused(noPixelRoom);
     std::vector<png_bytep> rows(height);
     for (unsigned y = 0; y < height; ++y)
-        rows[y] = image.pixels.data() + std::size_t{y} * width * imageBytesPerPixel;
+        rows[y] = pixels + std::size_t{y} * width * imageBytesPerPixel;
     if (!readPixels(read.png, read.info, rows.data()))
         return refused(source.error);
     image.width = width;

@@ -116,4 +116,10 @@ std::string fontWorkRefusal(GlyphWork work)
     return workRefusal("the printable glyphs have", work, {mostFontPoints, mostFontEdgePixels});
 }
 
+std::string storeBudgetRefusal()
+{
+    return "the store's budget of " + std::to_string(mostStoreBytes >> 20) +
+           " MiB for all files together is spent by the files before it";
+}
+
 } // namespace resource

@@ -205,9 +205,11 @@ constexpr std::uint32_t mostReasonBytes = 512;
 // How long a worker may take over a file before it is killed and the file
 // skipped. A 4096 x 4096 JPEG at the edge of the scan budget decodes in
 // 0.35 to 0.55 s, a 4096 x 4096 PNG in 0.3 s, a sound effect of 32 MiB
-// from FLAC in 0.2 to 0.35 s; the game's own files take 1 to 20 ms each.
-constexpr std::chrono::milliseconds longestImageDecode{1000 * decoderSlowdown};
-constexpr std::chrono::milliseconds longestSoundDecode{1000 * decoderSlowdown};
+// from FLAC in 0.2 to 0.35 s, on a quiet machine; four such side by side
+// beside the builds of a busy one took 1 to 1.4 s. The game's own files
+// take 1 to 20 ms each.
+constexpr std::chrono::milliseconds longestImageDecode{2000 * decoderSlowdown};
+constexpr std::chrono::milliseconds longestSoundDecode{2000 * decoderSlowdown};
 // libsndfile reads a track's header in about a millisecond, a track of
 // five minutes in any format it writes included; a damaged one can make it
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
@@ -227,12 +229,33 @@ constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} *
 // on 8 cores, fewer cores take fewer); a worker takes one core.
 constexpr unsigned mostDecoderWorkers = 4;
 
-// The whole tree's files may hold up the level's first frame by this
-// much, whatever they are: a file not started by then is skipped, and one
-// started is given its own deadline at most. The level's own files are
-// decoded first. Ordinary files take a few milliseconds each, so a tree
-// needs thousands of them to come near it.
+// Files that run to their deadlines may hold up the level's first frame by
+// about this much together: once it is spent and a worker has been killed
+// at its deadline, a file not started is skipped, and one started is given
+// its own deadline at most. The level's own files are decoded first and
+// never skipped for it, and a tree of ordinary files, however slow, is
+// never cut short: only a file that runs to its deadline arms it.
 constexpr std::chrono::milliseconds longestLoading{1000 * decoderSlowdown};
+
+// What the store holds for all its textures, fonts and sounds together: a
+// texture's pixels (in the graphics driver), a sound's samples (twice: in
+// SFML's buffer and in OpenAL's), a font's bytes and what FreeType took to
+// check it. Beyond it, a file the level does not use is skipped; the
+// level's own always load, within their own limits. The untouched tree
+// holds 14 MiB and the game beside it about 115 MiB, and while the files
+// load the workers hold up to two copies of one file's result and the game
+// a third: with this much held, two 4096 x 4096 images being decoded take
+// the game and its decoders to about 480 MiB at most, within 512 MiB.
+constexpr std::uint64_t mostStoreBytes = 160u << 20;
+
+std::string storeBudgetRefusal();
+
+// The pixels and samples the workers may hold for the game at once, the
+// results on their way to the store: a worker asks for its room once the
+// header has told the size, and waits while others hold this much. Two
+// 4096 x 4096 images side by side; the game's own files, a few MiB each,
+// all go at once.
+constexpr std::uint64_t mostBytesInFlight = 128u << 20;
 
 // The address space of a worker (RLIMIT_AS): the program and its libraries
 // (about 40 MiB), a file's bytes (at most largestFile) and its result's

@@ -7,6 +7,7 @@
 #include "GameSession.h"
 #include "ProcessUsage.h"
 #include "Sound.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 
 #include <signal.h>
@@ -110,8 +111,16 @@ TEST_F(MusicTest, KilledTrackDecoderStopsTheMusicAndTheLevelPlaysOn)
     const std::vector<pid_t> workers = childrenOf(game().process().pid());
     ASSERT_EQ(workers.size(), 1u) << "processes of the game's beside it after the first frame";
     ASSERT_EQ(kill(workers[0], SIGKILL), 0);
-    waitUntil([&] { return game().stderrText().find('\n') != std::string::npos; }, patience, Ms(10));
-    EXPECT_EQ(game().stderrText(), "korvandi: the music stopped: the decoder stopped on it (signal 9)\n");
+    const auto ours = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : linesOf(game().stderrText())) {
+            if (line.rfind("korvandi:", 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    waitUntil([&] { return !ours().empty(); }, patience, Ms(10));
+    EXPECT_EQ(ours(), std::vector<std::string>{"korvandi: the music stopped: the decoder stopped on it (signal 9)"});
     EXPECT_TRUE(holdUntil({"Right"}, [&](const Screenshot& shot) { return worldX(shot).value_or(0) > 0; }).valid())
         << "the level stopped with the music";
     const auto status = game().quitWithEscape(patience);

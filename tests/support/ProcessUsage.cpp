@@ -72,10 +72,24 @@ FamilyPeak::~FamilyPeak()
     poller.join();
 }
 
+namespace {
+
+std::filesystem::path programOf(pid_t pid)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+}
+
+} // namespace
+
 void FamilyPeak::poll()
 {
+    const std::filesystem::path parentProgram = programOf(parent);
     while (!done) {
         for (const pid_t child : childrenOf(parent)) {
+            // A child not yet past its exec shares the parent's memory.
+            if (programOf(child) == parentProgram)
+                continue;
             if (const std::optional<long> peak = peakResidentKiB(child)) {
                 const std::lock_guard<std::mutex> lock(guard);
                 long& seen = childPeaks[child];
