@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "PngFiles.h"
+
+#include <png.h>
+
+#include <stdexcept>
+
+namespace {
+
+void appendTo(png_structp png, png_bytep data, std::size_t length)
+{
+    auto& out = *static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out.insert(out.end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+} // namespace
+
+std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
+{
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng cannot write the test image");
+    }
+    png_set_write_fn(png, &out, appendTo, flushNothing);
+    png_set_compression_level(png, 0);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x)
+            row[x] = static_cast<png_byte>(x + y);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}

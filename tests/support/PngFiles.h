@@ -1,0 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <vector>
+
+// A grey 8-bit PNG whose pixels are stored, not compressed: a file of
+// about a quarter of the RGBA pixels it decodes to, written in no time
+// whatever its size, for tests of how much the store holds.
+std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height);
