@@ -92,8 +92,44 @@ std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileByte
 // stored as RGB, 3.5 Mi as YCbCr.
 constexpr std::uint64_t mostJpegScanBlocks = 5632u << 10;
 
-// The work read so far: scans and the blocks they walk together.
-std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks);
+// Within a block, a scan walks the coefficient positions of its band (one
+// for a DC scan, Se - Ss + 1 for an AC band, 64 for a sequential scan).
+// Huffman coding pays for a position only where the file spends bits on
+// it, or in a tight loop through an end-of-band run, which the block count
+// above covers. Arithmetic coding decodes a decision at every position up
+// to a block's end of band, and its adaptive coder packs a long run of
+// likely decisions into next to nothing: a 4096 x 4096 colour file of 816
+// bytes whose 18 refinement scans walk all 63 positions of every block
+// (tests/support/JpegFiles' arithmeticRefinements) took 2.4 s. So the
+// positions of arithmetic-coded scans are counted as well. Measured per
+// scan of 256 Ki blocks (this machine, load 12 on its 8 cores): 75 to 87 ms
+// for one that walks all 63 positions, 4.5 to 5.3 ns a position, against
+// 12 to 14 ms for one whose blocks end at once; the whole 4096 x 4096 grey
+// file at the free amount below decodes in 0.59 s, a baseline file of the
+// same pixels in 0.30 s and a flat progressive one the block count admits
+// in 0.56 s. A file may walk freeJpegArithmeticPositions, or
+// jpegArithmeticPositionsPerByte for each of its bytes where that is more,
+// so that the free amount is what a file of 64 KiB gets. An ordinary
+// arithmetic-coded picture spends bits on most positions it walks: at 4096
+// x 4096, progressive without subsampling 112 Mi in 1.7 MB (67 a byte),
+// 4:2:0 64 Mi in 1.4 MB, sequential 48 Mi in 2.2 MB; the game's art at its
+// own sizes stays under the free amount in any form. Refused: a picture of
+// one flat colour arithmetic-coded into a few kilobytes, counted as many
+// positions as a photograph, beyond about 2200 x 2200 progressive colour or
+// 3300 x 3300 sequential or grey.
+constexpr std::uint64_t jpegArithmeticPositionsPerByte = 512;
+constexpr std::uint64_t freeJpegArithmeticPositions = jpegArithmeticPositionsPerByte * (64u << 10);
+
+// What a JPEG's scans have cost so far.
+struct JpegWork {
+    int scans = 0;
+    std::uint64_t scanBlocks = 0;
+    std::uint64_t arithmeticPositions = 0;
+};
+
+// The work read so far: scans, the blocks they walk, and the positions
+// arithmetic-coded ones walk, in a file of `fileSize` bytes.
+std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize);
 
 // Sample rates beyond the highest any recording uses: a stream sets aside
 // a second of samples at the rate it plays.
