@@ -54,6 +54,13 @@ std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize)
     return "";
 }
 
+std::uint64_t fontBytesBudget(std::uintmax_t fileSize)
+{
+    const std::uint64_t byFile = fileSize > mostFontBytes / fontBytesPerFileByte ? mostFontBytes
+                                                                                 : fileSize * fontBytesPerFileByte;
+    return std::max(freeFontBytes, byFile);
+}
+
 bool playableChannels(unsigned channels)
 {
     return channels >= 1 && channels <= mostChannels && channels != 3 && channels != 5;

@@ -222,6 +222,31 @@ constexpr std::uint64_t mostFontEdgePixels = 500000;
 std::string glyphWorkRefusal(char character, GlyphWork work);
 std::string fontWorkRefusal(GlyphWork work);
 
+// What FreeType may allocate for one font at once, on an allocator of the
+// check's own, while the font is opened and its printable glyphs are
+// loaded and rendered. SFML keeps about as much for the whole run, as
+// FreeType sets up nearly all of it when the font opens. Measured at the
+// peak (FreeType 2.12.1), the library's own 2.4 KB included: 62 KB for
+// Quicksand, 65 KB DejaVu Sans, 84 KB Nimbus Sans (CFF), 231 KB Nimbus Sans
+// (Type 1), 160 KB WenQuanYi Micro Hei, 1.1 MiB Noto Sans CJK and 1.3 MiB
+// Noto Serif CJK Bold (collections of 19 and 24 MB, of which FreeType reads
+// only what it needs); DejaVu Sans as a WOFF 0.8 MiB, as a WOFF2 1.4 MiB
+// (0.8 MiB once unpacked). A WOFF or WOFF2 is unpacked whole into FreeType's
+// memory, and a BDF font's bitmaps are all made when it opens, however few
+// of their rows the file gives: a WOFF of 31 KB with a private table of 30
+// MiB of zeros held 30 MiB, a BDF of 70 KB with 690 glyphs of 512 x 1023
+// pixels and no rows 43 MiB. So a font may have FreeType hold freeFontBytes,
+// three times the largest real one, or fontBytesPerFileByte for each byte
+// of its file where that is more (a WOFF2 packs a font about 3 to 1), and
+// never more than mostFontBytes (a WOFF2 of a CJK font's 16 MB of outlines
+// needs about 17 MiB).
+constexpr std::uint64_t freeFontBytes = 4u << 20;
+constexpr std::uint64_t fontBytesPerFileByte = 8;
+constexpr std::uint64_t mostFontBytes = 32u << 20;
+
+// What FreeType may hold for a font file of `fileSize` bytes.
+std::uint64_t fontBytesBudget(std::uintmax_t fileSize);
+
 // Outlines bound what drawing costs, but not what it costs FreeType to
 // run a font's charstrings to make them: CFF and Type 1 subroutines may
 // nest 16 deep, and a 2 KiB font whose each level calls the next forty
