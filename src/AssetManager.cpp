@@ -5,6 +5,7 @@
 
 #include "FontCheck.h"
 #include "ImageDecoder.h"
+#include "PrintablePath.h"
 #include "ResourceFile.h"
 #include "SoundDecoder.h"
 
@@ -67,7 +68,7 @@ private:
 void reportSkip(const fs::path& file, const std::string& refusal)
 {
     if (!refusal.empty())
-        std::cerr << "korvandi: skipping " << file.generic_string() << ": " << refusal << std::endl;
+        std::cerr << "korvandi: skipping " << printablePath(file) << ": " << refusal << std::endl;
 }
 
 // The files of a path in listing order: a directory's entries, or the path
@@ -120,13 +121,13 @@ void addAll(std::map<std::string, Asset>& table, const fs::path& path)
 {
     for (const fs::path& file : filesOf(path)) {
         Asset& asset = table[filenameNoExtension(file)];
-        if (resource::notRegularFile(file).empty())
-            reportSkip(file, load(asset, file));
+        const resource::NotRegular entry = resource::notRegularFile(file);
+        reportSkip(file, entry.passedOver() ? entry.skipReason() : load(asset, file));
     }
 }
 
 // A texture file as the decoding thread hands it over: its image, or why
-// it is skipped; neither for a file passed over.
+// it is skipped; neither for a file passed over quietly.
 struct DecodedTexture {
     std::unique_ptr<sf::Image> image;
     std::string refusal;
@@ -135,8 +136,10 @@ struct DecodedTexture {
 DecodedTexture decode(const fs::path& file, unsigned largest)
 {
     DecodedTexture texture;
-    if (!resource::notRegularFile(file).empty())
+    if (const resource::NotRegular entry = resource::notRegularFile(file); entry.passedOver()) {
+        texture.refusal = entry.skipReason();
         return texture;
+    }
     resource::FileBytes read = resource::readFileBytes(file);
     if (!read.error.empty()) {
         texture.refusal = read.error;
@@ -160,7 +163,7 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
     const auto found = table.find(key);
     if (found == table.end()) {
         std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key << ".* in "
-                  << (source.empty() ? "any loaded directory" : source.generic_string()) << ")" << std::endl;
+                  << (source.empty() ? "any loaded directory" : printablePath(source)) << ")" << std::endl;
         // _Exit, not exit: the static tables' destructors would talk to a
         // graphics context that may be half torn down at this point.
         std::_Exit(EXIT_FAILURE);

@@ -16,7 +16,7 @@ MusicStream::~MusicStream()
 
 std::string MusicStream::open(const std::filesystem::path& track)
 {
-    if (std::string reason = resource::notRegularFile(track); !reason.empty())
+    if (std::string reason = resource::notRegularFile(track).reason; !reason.empty())
         return reason;
     auto file = std::make_unique<std::ifstream>();
     if (std::string reason = resource::openForReading(*file, track); !reason.empty())

@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "Game.h"
 #include "MusicStream.h"
+#include "PrintablePath.h"
 #include "SoundDevice.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -43,7 +44,7 @@ void startMusic(MusicStream& music)
 {
     const std::filesystem::path track("res/audio/music/level1.wav");
     if (const std::string reason = music.open(track); !reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << track.generic_string() << ": " << reason << std::endl;
+        std::cerr << "korvandi: playing without music: " << printablePath(track) << ": " << reason << std::endl;
         return;
     }
     music.setLoop(true);
@@ -104,7 +105,7 @@ int main()
     try {
         loadAssets(window, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "korvandi: cannot read " << error.path1().generic_string() << ": " << error.code().message()
+        std::cerr << "korvandi: cannot read " << printablePath(error.path1()) << ": " << error.code().message()
                   << std::endl;
         return 1;
     }

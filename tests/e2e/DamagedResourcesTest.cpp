@@ -363,7 +363,6 @@ std::string skipping(const std::string& path, const std::string& reason)
 }
 
 const std::string loop = "Too many levels of symbolic links";
-const std::string notRegular = "not a regular file";
 // libsndfile's words: it looks for the data after the format.
 const std::string dataFirst = literal("WAV sound: Error in WAV file. No 'data' chunk marker.");
 const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
@@ -494,7 +493,9 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); },
             skipping(monster, literal("unknown format" + formatsRead))),
         runs("MonsterIsADirectory", [](FixtureTree& t) { replaceWithDirectory(textureFile(t, "monster")); }),
-        runs("MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); }),
+        runs(
+            "MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); },
+            skipping(monster, "a named pipe")),
         runs(
             "HeroIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "tomblin"), ""); },
             skipping("res/textures/tomblin.png", emptyImage)),
@@ -513,6 +514,13 @@ std::vector<Row> damagedFileRows()
             "FontIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(t.fonts() / "quicksand.ttf", ""); },
             skipping("res/fonts/quicksand.ttf", literal("empty file"))),
         runs("FontIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.fonts() / "quicksand.ttf"); }),
+        runs(
+            "FontIsALinkToNothing",
+            [](FixtureTree& t) {
+                fs::remove(t.fonts() / "quicksand.ttf");
+                fs::create_symlink("nowhere.ttf", t.fonts() / "quicksand.ttf");
+            },
+            skipping("res/fonts/quicksand.ttf", "a link to nothing")),
         // Claimed by the header only: the game must not try to decode these.
         runs(
             "MonsterIsAGifClaiming65535Squared",
@@ -582,11 +590,13 @@ std::vector<Row> damagedFileRows()
                  fs::create_symlink(t.workDir() / "art" / "sack.png", textureFile(t, "bag_0"));
              })
             .showing(bagShown),
-        runs("BagIsALinkToItself",
-             [](FixtureTree& t) {
-                 fs::remove(textureFile(t, "bag_0"));
-                 fs::create_symlink("bag_0.png", textureFile(t, "bag_0"));
-             })
+        runs(
+            "BagIsALinkToItself",
+            [](FixtureTree& t) {
+                fs::remove(textureFile(t, "bag_0"));
+                fs::create_symlink("bag_0.png", textureFile(t, "bag_0"));
+            },
+            skipping("res/textures/bag_0.png", loop))
             .showing(bagHidden),
     };
 }
@@ -621,6 +631,10 @@ std::vector<Row> nameRows()
             "BagWithTwoExtensions",
             [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0.png.bak"); },
             missingTexture("bag_0")),
+        // A name cannot break the skip line: its newline is written \n.
+        runs(
+            "TextureNamedWithANewline", [](FixtureTree& t) { writeFile(t.textures() / "bad\nname.png", "x"); },
+            skipping("res/textures/bad\\nname.png", literal("unknown format" + formatsRead))),
         // The skip message gives the name byte for byte.
         runs(
             "SoundWithANameNotUtf8Skipped",
@@ -716,10 +730,10 @@ std::vector<Row> audioRows()
              [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavWithZeroField(32, 2)); }),
         runs(
             "MusicIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.music() / "level1.wav"); },
-            withoutMusic(notRegular)),
+            withoutMusic("a folder")),
         runs(
             "MusicIsAFifo", [](FixtureTree& t) { replaceWithFifo(t.music() / "level1.wav"); },
-            withoutMusic(notRegular)),
+            withoutMusic("a named pipe")),
         runs(
             "MusicWithDataBeforeFormat",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavDataBeforeFormat()); },
