@@ -56,8 +56,8 @@ std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize)
 
 std::uint64_t fontBytesBudget(std::uintmax_t fileSize)
 {
-    const std::uint64_t byFile = fileSize > mostFontBytes / fontBytesPerFileByte ? mostFontBytes
-                                                                                 : fileSize * fontBytesPerFileByte;
+    const std::uint64_t byFile =
+        fileSize > mostFontBytes / fontBytesPerFileByte ? mostFontBytes : fileSize * fontBytesPerFileByte;
     return std::max(freeFontBytes, byFile);
 }
 

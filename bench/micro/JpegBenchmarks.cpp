@@ -70,7 +70,8 @@ BENCHMARK(BM_JpegOfArithmeticRefinementsIn97280Bytes)->Unit(benchmark::kMillisec
 
 void BM_BaselineJpegOfTheSamePixels(benchmark::State& state)
 {
-    static const std::vector<unsigned char> jpeg = encodeJpeg({"grey", Colour::Grey, 1, 1, false, 0, 0, true}, 4096, 4096);
+    static const std::vector<unsigned char> jpeg =
+        encodeJpeg({"grey", Colour::Grey, 1, 1, false, 0, 0, true}, 4096, 4096);
     decode(state, jpeg, false);
 }
 BENCHMARK(BM_BaselineJpegOfTheSamePixels)->Unit(benchmark::kMillisecond);

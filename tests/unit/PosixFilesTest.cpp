@@ -39,14 +39,14 @@ TEST(RegularFile, OnlyRegularFilesMayLoadAndTheRestSayWhy)
         std::string reason;
         std::string skipReason;
     };
-    for (const Entry& entry : {Entry{dir.path() / "a.png", "", ""}, Entry{dir.path() / "link.png", "", ""},
-                               Entry{dir.path() / "extra.wav", "a folder", ""},
-                               Entry{dir.path() / "absent.png", "No such file or directory", ""},
-                               Entry{dir.path() / "pipe.wav", "a named pipe", "a named pipe"},
-                               Entry{dir.path() / "dangling.ttf", "a link to nothing", "a link to nothing"},
-                               Entry{dir.path() / "loop.png", "Too many levels of symbolic links",
-                                     "Too many levels of symbolic links"},
-                               Entry{"/dev/null", "a device", "a device"}}) {
+    for (const Entry& entry :
+         {Entry{dir.path() / "a.png", "", ""}, Entry{dir.path() / "link.png", "", ""},
+          Entry{dir.path() / "extra.wav", "a folder", ""},
+          Entry{dir.path() / "absent.png", "No such file or directory", ""},
+          Entry{dir.path() / "pipe.wav", "a named pipe", "a named pipe"},
+          Entry{dir.path() / "dangling.ttf", "a link to nothing", "a link to nothing"},
+          Entry{dir.path() / "loop.png", "Too many levels of symbolic links", "Too many levels of symbolic links"},
+          Entry{"/dev/null", "a device", "a device"}}) {
         const resource::NotRegular kind = resource::notRegularFile(entry.path);
         EXPECT_EQ(kind.reason, entry.reason) << entry.path;
         EXPECT_EQ(kind.skipReason(), entry.skipReason) << entry.path;
