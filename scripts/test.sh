@@ -19,7 +19,7 @@ export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 "$root/scripts/with-display.sh" ctest --test-dir "$root/build" --output-on-failure -j2
 
 sanitize="$root/build-sanitize"
-cmake -S "$root" -B "$sanitize" -DKORVANDI_SANITIZE=ON
+cmake -S "$root" -B "$sanitize" -DKORVANDI_SANITIZE=ON -DBUILD_TESTING=ON
 cmake --build "$sanitize" -j"$(nproc)"
 # The preloaded library keeps Mesa's driver loaded until the leak check; the
 # link-order check would otherwise object to it standing before ASan. The

@@ -3,20 +3,29 @@
 
 #include "AssetManager.h"
 
-#include "FontCheck.h"
-#include "ImageDecoder.h"
-#include "PrintablePath.h"
-#include "ResourceFile.h"
-#include "SoundDecoder.h"
+#include "DecoderPool.h"
+#include "PrintableText.h"
+
+#include <SFML/System/Err.hpp>
 
 #include <cstdlib>
-#include <future>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using Kind = FolderDecoding::Kind;
+
+namespace {
+
+// The bytes of every font SFML has opened, which FreeType reads from for
+// as long as the font lives: defined ahead of the tables, so that they go
+// after the fonts.
+std::map<std::string, std::vector<unsigned char>> fontFiles;
+
+} // namespace
 
 std::map<std::string, sf::Texture> AssetManager::textures;
 std::map<std::string, sf::Font> AssetManager::fonts;
@@ -35,40 +44,10 @@ std::string filenameNoExtension(fs::path path)
 
 namespace {
 
-// Runs one step for every file, in listing order, on a thread of its own,
-// ahead of the thread that takes the results.
-template <typename Result>
-class Conveyor {
-public:
-    template <typename Step>
-    Conveyor(std::size_t count, Step step) : results(count)
-    {
-        worker = std::async(std::launch::async, [this, count, step] {
-            for (std::size_t i = 0; i < count; ++i) {
-                try {
-                    results[i].set_value(step(i));
-                } catch (...) {
-                    results[i].set_exception(std::current_exception());
-                }
-            }
-        });
-    }
-    Conveyor(const Conveyor&) = delete;
-    Conveyor& operator=(const Conveyor&) = delete;
-
-    Result take(std::size_t i) { return results[i].get_future().get(); }
-
-private:
-    std::vector<std::promise<Result>> results;
-    // Declared last, so that leaving by an exception waits for the thread
-    // before the results go.
-    std::future<void> worker;
-};
-
 void reportSkip(const fs::path& file, const std::string& refusal)
 {
     if (!refusal.empty())
-        std::cerr << "korvandi: skipping " << printablePath(file) << ": " << refusal << std::endl;
+        std::cerr << "korvandi: skipping " << printableText(file.generic_string()) << ": " << refusal << std::endl;
 }
 
 // The files of a path in listing order: a directory's entries, or the path
@@ -85,76 +64,70 @@ std::vector<fs::path> filesOf(const fs::path& path)
     return files;
 }
 
-// A font FreeType opens and whose glyphs fit SFML's first page is handed
-// to SFML, which opens it again from its file; should SFML still fail, its
-// message names the path in the generic form, as ours do.
-std::string load(sf::Font& font, const fs::path& file)
+decoding::Task taskOf(Kind kind)
 {
-    resource::FileBytes read = resource::readFileBytes(file);
-    if (!read.error.empty())
-        return read.error;
-    std::string refusal = resource::fontRefusal(std::move(read.bytes));
-    if (refusal.empty())
-        font.loadFromFile(file.generic_string());
-    return refusal;
-}
-
-// A sound is decoded by the decoder its bytes call for, and SFML gets only
-// the samples: it copies them, and OpenAL copies them again; the game's
-// own copy goes as soon as SFML has them.
-std::string load(sf::SoundBuffer& buffer, const fs::path& file)
-{
-    resource::FileBytes read = resource::readFileBytes(file);
-    if (!read.error.empty())
-        return read.error;
-    const resource::DecodedSound sound = resource::decodeSound(std::move(read.bytes));
-    if (sound.refusal.empty())
-        buffer.loadFromSamples(sound.samples.data(), sound.samples.size(), sound.channelCount, sound.sampleRate);
-    return sound.refusal;
-}
-
-// Fonts and sounds are few and small: each is loaded in turn. Whatever
-// happens, the key exists: a skipped file leaves the empty asset under it,
-// and only regular files are loaded.
-template <typename Asset>
-void addAll(std::map<std::string, Asset>& table, const fs::path& path)
-{
-    for (const fs::path& file : filesOf(path)) {
-        Asset& asset = table[filenameNoExtension(file)];
-        const resource::NotRegular entry = resource::notRegularFile(file);
-        reportSkip(file, entry.passedOver() ? entry.skipReason() : load(asset, file));
+    switch (kind) {
+    case Kind::Textures:
+        return decoding::Task::Texture;
+    case Kind::Fonts:
+        return decoding::Task::Font;
+    case Kind::Sounds:
+        break;
     }
+    return decoding::Task::Sound;
 }
 
-// A texture file as the decoding thread hands it over: its image, or why
-// it is skipped; neither for a file passed over quietly.
-struct DecodedTexture {
-    std::unique_ptr<sf::Image> image;
-    std::string refusal;
+// SFML says on its own error output why it refuses what our decoders
+// passed (a texture beyond the driver, no memory in OpenAL); the game says
+// it in its own line instead.
+class SfmlQuiet {
+public:
+    SfmlQuiet() : kept(sf::err().rdbuf(nullptr)) {}
+    ~SfmlQuiet()
+    {
+        sf::err().rdbuf(kept);
+        sf::err().clear();
+    }
+    SfmlQuiet(const SfmlQuiet&) = delete;
+    SfmlQuiet& operator=(const SfmlQuiet&) = delete;
+
+private:
+    std::streambuf* kept;
 };
 
-DecodedTexture decode(const fs::path& file, unsigned largest)
+// What a worker made of a file, handed to SFML: why SFML would not take
+// it, or the empty string.
+std::string put(sf::Texture& texture, DecoderPool::Outcome& outcome)
 {
-    DecodedTexture texture;
-    if (const resource::NotRegular entry = resource::notRegularFile(file); entry.passedOver()) {
-        texture.refusal = entry.skipReason();
-        return texture;
-    }
-    resource::FileBytes read = resource::readFileBytes(file);
-    if (!read.error.empty()) {
-        texture.refusal = read.error;
-        return texture;
-    }
-    const resource::DecodedImage decoded = resource::decodeImage(std::move(read.bytes), largest);
-    if (!decoded.refusal.empty()) {
-        texture.refusal = decoded.refusal;
-        return texture;
-    }
-    // By pointer: sf::Image has no move, and one copy of the pixels, into
-    // the image, is enough.
-    texture.image = std::make_unique<sf::Image>();
-    texture.image->create(decoded.width, decoded.height, decoded.pixels.data());
-    return texture;
+    const decoding::Answer& image = outcome.result.answer;
+    const SfmlQuiet quiet;
+    if (!texture.create(image.width, image.height))
+        return "the graphics driver takes no texture of " + std::to_string(image.width) + " x " +
+               std::to_string(image.height) + " pixels";
+    texture.update(outcome.result.room.data());
+    return "";
+}
+
+std::string put(sf::Font& font, DecoderPool::Outcome& outcome, const std::string& key)
+{
+    // SFML opens the very bytes the worker checked, and reads them for as
+    // long as the font lives; a move keeps them where they are, and those
+    // of a font the key held before go only once SFML has let them go.
+    std::vector<unsigned char> bytes = std::move(outcome.bytes);
+    const SfmlQuiet quiet;
+    const bool opened = font.loadFromMemory(bytes.data(), bytes.size());
+    fontFiles[key] = std::move(bytes);
+    return opened ? "" : "SFML cannot open the font FreeType passed";
+}
+
+std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
+{
+    const decoding::Answer& sound = outcome.result.answer;
+    const SfmlQuiet quiet;
+    if (!buffer.loadFromSamples(reinterpret_cast<const sf::Int16*>(outcome.result.room.data()),
+                                decoding::sampleCount(sound), sound.width, sound.height))
+        return "SFML cannot make a sound buffer of it";
+    return "";
 }
 
 template <typename Asset>
@@ -162,8 +135,10 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
 {
     const auto found = table.find(key);
     if (found == table.end()) {
-        std::cerr << "korvandi: missing " << kind << " \"" << key << "\" (no file " << key << ".* in "
-                  << (source.empty() ? "any loaded directory" : printablePath(source)) << ")" << std::endl;
+        std::cerr << "korvandi: missing " << kind << " \"" << printableText(key) << "\" (no file "
+                  << printableText(key) << ".* in "
+                  << (source.empty() ? "any loaded directory" : printableText(source.generic_string())) << ")"
+                  << std::endl;
         // _Exit, not exit: the static tables' destructors would talk to a
         // graphics context that may be half torn down at this point.
         std::_Exit(EXIT_FAILURE);
@@ -173,56 +148,90 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
 
 } // namespace
 
-// Images are most of the start: a thread of their own reads and decodes
-// the files, in listing order, from the moment the decoding is made, while
-// this one, the only one that may talk to the graphics driver, hands each
-// image to it and says what is skipped, in the same order.
-struct TextureDecoding::Files {
-    explicit Files(const fs::path& folder)
-        : path(folder), files(filesOf(folder)), largest(sf::Texture::getMaximumSize()),
-          decoded(files.size(), [this](std::size_t i) { return decode(files[i], largest); })
-    {
-    }
-
+struct FolderDecoding::Files {
     fs::path path;
+    Kind kind;
     std::vector<fs::path> files;
-    unsigned largest;
-    Conveyor<DecodedTexture> decoded;
+    std::shared_ptr<DecoderPool::Batch> batch;
 };
 
-TextureDecoding::TextureDecoding(fs::path path) : files(std::make_unique<Files>(path)) {}
+FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(const std::string&)> levelUses)
+    : files(std::make_unique<Files>())
+{
+    files->path = path;
+    files->kind = kind;
+    files->files = filesOf(path);
+    std::vector<DecoderPool::Job> jobs;
+    for (const fs::path& file : files->files)
+        jobs.push_back({taskOf(kind), file, levelUses(filenameNoExtension(file))});
+    decoding::Request request;
+    if (kind == Kind::Textures)
+        request.largestTexture = sf::Texture::getMaximumSize();
+    files->batch = DecoderPool::shared().submit(std::move(jobs), request);
+}
 
-TextureDecoding::~TextureDecoding() = default;
+FolderDecoding::~FolderDecoding() = default;
 
 void AssetManager::addTextures(fs::path path)
 {
-    TextureDecoding decoding(path);
-    addTextures(decoding);
-}
-
-void AssetManager::addTextures(TextureDecoding& decoding)
-{
-    TextureDecoding::Files& work = *decoding.files;
-    textureSource = work.path;
-    for (std::size_t i = 0; i < work.files.size(); ++i) {
-        sf::Texture& texture = textures[filenameNoExtension(work.files[i])];
-        const DecodedTexture file = work.decoded.take(i);
-        reportSkip(work.files[i], file.refusal);
-        if (file.image)
-            texture.loadFromImage(*file.image);
-    }
+    FolderDecoding decoding(path, Kind::Textures);
+    add(decoding);
 }
 
 void AssetManager::addFonts(fs::path path)
 {
-    fontSource = path;
-    addAll(fonts, path);
+    FolderDecoding decoding(path, Kind::Fonts);
+    add(decoding);
 }
 
 void AssetManager::addSounds(fs::path path)
 {
-    soundSource = path;
-    addAll(sounds, path);
+    FolderDecoding decoding(path, Kind::Sounds);
+    add(decoding);
+}
+
+void AssetManager::add(FolderDecoding& decoding)
+{
+    FolderDecoding::Files& work = *decoding.files;
+    (work.kind == Kind::Textures ? textureSource : work.kind == Kind::Fonts ? fontSource : soundSource) = work.path;
+    const std::size_t count = work.files.size();
+    std::vector<std::string> keys;
+    // Every file makes its key, whatever becomes of it.
+    for (const fs::path& file : work.files) {
+        keys.push_back(filenameNoExtension(file));
+        if (work.kind == Kind::Textures)
+            textures[keys.back()];
+        else if (work.kind == Kind::Fonts)
+            fonts[keys.back()];
+        else
+            sounds[keys.back()];
+    }
+    // Each file goes to SFML as soon as its decoder is done, so that no
+    // more than the workers' results wait; its line waits for its turn in
+    // listing order. Of two files with one key, the later listed that
+    // loads is the one kept, as if they had loaded one after another.
+    std::vector<std::optional<std::string>> lines(count);
+    std::map<std::string, std::size_t> loadedFrom;
+    std::size_t printed = 0;
+    for (std::size_t i = work.batch->next(); i < count; i = work.batch->next()) {
+        DecoderPool::Outcome outcome = std::move(work.batch->outcome(i));
+        std::string refusal = outcome.result.refusal;
+        const std::string& key = keys[i];
+        const auto earlier = loadedFrom.find(key);
+        if (refusal.empty() && !outcome.passedOver && (earlier == loadedFrom.end() || earlier->second < i)) {
+            if (work.kind == Kind::Textures)
+                refusal = put(textures[key], outcome);
+            else if (work.kind == Kind::Fonts)
+                refusal = put(fonts[key], outcome, key);
+            else
+                refusal = put(sounds[key], outcome);
+            if (refusal.empty())
+                loadedFrom[key] = i;
+        }
+        lines[i] = refusal;
+        for (; printed < count && lines[printed]; ++printed)
+            reportSkip(work.files[printed], *lines[printed]);
+    }
 }
 
 sf::Texture& AssetManager::getTexture(std::string key)

@@ -8,6 +8,7 @@
 #include <SFML/Graphics/Texture.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,16 +17,20 @@
 // period does not start an extension, so ".hidden" keeps its whole name.
 std::string filenameNoExtension(std::filesystem::path path);
 
-// The files of one texture directory (or a single file), read and decoded
-// into pixels on a thread of their own from the moment this is made, so
-// that the game can open its window meanwhile. AssetManager::addTextures
-// takes them over; listing the directory may throw filesystem_error here.
-class TextureDecoding {
+// The files of one resource directory (or a single file), handed to the
+// decoder workers from the moment this is made, so that the game can open
+// its window meanwhile. The add operation of the kind's table takes them
+// over; listing the directory may throw filesystem_error here. Files whose
+// key `levelUses` names go first.
+class FolderDecoding {
 public:
-    explicit TextureDecoding(std::filesystem::path path);
-    ~TextureDecoding();
-    TextureDecoding(const TextureDecoding&) = delete;
-    TextureDecoding& operator=(const TextureDecoding&) = delete;
+    enum class Kind { Textures, Fonts, Sounds };
+
+    FolderDecoding(std::filesystem::path path, Kind kind,
+                   std::function<bool(const std::string&)> levelUses = [](const std::string&) { return false; });
+    ~FolderDecoding();
+    FolderDecoding(const FolderDecoding&) = delete;
+    FolderDecoding& operator=(const FolderDecoding&) = delete;
 
 private:
     friend class AssetManager;
@@ -42,11 +47,11 @@ public:
     AssetManager() = delete;
 
     static void addTextures(std::filesystem::path path);
-    // The textures of a decoding made earlier, handed to the graphics
-    // driver in listing order, each as its decode is done.
-    static void addTextures(TextureDecoding& decoding);
     static void addFonts(std::filesystem::path path);
     static void addSounds(std::filesystem::path path);
+    // The files of a decoding made earlier, each put in its table as soon
+    // as its decoder is done; the skip lines come in listing order.
+    static void add(FolderDecoding& decoding);
 
     // A key the store lacks ends the program with one line naming the key.
     static sf::Texture& getTexture(std::string key);

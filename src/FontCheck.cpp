@@ -3,7 +3,6 @@
 
 #include "FontCheck.h"
 
-#include "IdleThread.h"
 #include "ResourceLimits.h"
 
 #include <ft2build.h>
@@ -14,13 +13,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace resource {
 
@@ -264,27 +260,6 @@ std::string refusalIn(FT_Library library, const std::vector<unsigned char>& byte
     return "";
 }
 
-// What the checking thread hands over, under its lock. The thread owns the
-// font's bytes, which FreeType reads from for as long as it runs.
-struct FontChecking {
-    explicit FontChecking(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
-
-    void check()
-    {
-        std::string why = checkFont(bytes).refusal;
-        const std::lock_guard<std::mutex> lock(guard);
-        reason = std::move(why);
-        done = true;
-        finished.notify_one();
-    }
-
-    const std::vector<unsigned char> bytes;
-    std::mutex guard;
-    std::condition_variable finished;
-    bool done = false;
-    std::string reason;
-};
-
 } // namespace
 
 FontVerdict checkFont(const std::vector<unsigned char>& bytes)
@@ -319,20 +294,9 @@ FontVerdict checkFont(const std::vector<unsigned char>& bytes)
     return verdict;
 }
 
-std::string fontRefusal(std::vector<unsigned char> bytes)
+std::string fontRefusal(const std::vector<unsigned char>& bytes)
 {
-    const auto checking = std::make_shared<FontChecking>(std::move(bytes));
-    std::thread checker([checking] { checking->check(); });
-    std::unique_lock<std::mutex> lock(checking->guard);
-    if (!checking->finished.wait_for(lock, longestFontCheck, [&checking] { return checking->done; })) {
-        // It cannot be stopped: it runs on, alone, until the game ends.
-        leaveToIdleTime(checker);
-        checker.detach();
-        return "FreeType did not check it within " + std::to_string(longestFontCheck.count()) + " ms";
-    }
-    lock.unlock();
-    checker.join();
-    return checking->reason;
+    return checkFont(bytes).refusal;
 }
 
 } // namespace resource

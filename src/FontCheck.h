@@ -17,16 +17,16 @@ struct FontVerdict {
     std::uint64_t freetypeBytes = 0;
 };
 
-// FreeType cannot open the font in mostFontBytes of its memory, it has no
-// Unicode character map or cannot be set to the status text's size, one
-// of its printable ASCII glyphs has an outline that costs more to draw
-// than the limits allow, alone or with the others, or, rendered as SFML
-// renders it, would not fit SFML's first glyph page. It runs as long as
-// FreeType takes.
+// FreeType cannot open the font within its budget of memory
+// (fontBytesBudget), it has no Unicode character map or cannot be set to
+// the status text's size, one of its printable ASCII glyphs has an outline
+// that costs more to draw than the limits allow, alone or with the others,
+// or, rendered as SFML renders it, would not fit SFML's first glyph page.
+// A font can make FreeType run for ever: the check runs where it can be
+// stopped, in a decoder worker.
 FontVerdict checkFont(const std::vector<unsigned char>& bytes);
 
-// The refusal of checkFont, or that FreeType does not get through the
-// check within longestFontCheck.
-std::string fontRefusal(std::vector<unsigned char> bytes);
+// checkFont's refusal alone.
+std::string fontRefusal(const std::vector<unsigned char>& bytes);
 
 } // namespace resource

@@ -7,6 +7,7 @@
 
 #include <SFML/Graphics/Color.hpp>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -30,6 +31,15 @@ bool drawnInFixedLayer(Entity& entity)
 }
 
 } // namespace
+
+bool levelUsesAsset(const std::string& key)
+{
+    static const std::set<std::string> keys = {
+        "tomblin", "tomblin_jump", "tomblin_attack", "bag_0", "bag_1", "bag_2",   "bag_3",      "bag_4",      "bag_5",
+        "bag_6",   "bag_7",        "bag_8",          "bag_9", "bag_10", "monster", "ground_tile", "background", "finish",
+        "quicksand"};
+    return keys.count(key) != 0;
+}
 
 std::string statusString(int leftSand, double leakage, sf::Time playTime)
 {

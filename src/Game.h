@@ -26,6 +26,10 @@ struct Keys {
     bool x = false;
 };
 
+// Whether the level's actors or its status text ask the store for `key`:
+// the files of these keys are loaded before any other.
+bool levelUsesAsset(const std::string& key);
+
 // The corner text: sand left and bag health in percent, play time in whole
 // seconds, written with a default string stream (six significant digits).
 std::string statusString(int leftSand, double leakage, sf::Time playTime);

@@ -1,6 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// A 64-bit off_t, before any header: libmpg123's reader hooks and seeks
+// then take the 64-bit offsets its _64 functions do, on Linux and on
+// Windows, where off_t is otherwise 32 bits while the library's own are 64.
+#define _FILE_OFFSET_BITS 64
+
 #include "Mp3Decoder.h"
 
 #include <mpg123.h>

@@ -3,14 +3,21 @@
 
 #include "MusicStream.h"
 
+#include "DecoderPool.h"
 #include "ResourceFile.h"
 
-#include <fstream>
+#include <iostream>
+
+using decoding::Task;
+
+MusicStream::MusicStream() : decoder(DecoderPool::program()) {}
 
 MusicStream::~MusicStream()
 {
-    // The stream's thread reads through the members below; the base
-    // class would only stop it after they are gone.
+    // The stream's thread may be waiting for the worker: killed, it waits
+    // no more, and the base class's stop finds nothing left to wait for.
+    ending = true;
+    decoder.interrupt();
     stop();
 }
 
@@ -18,31 +25,69 @@ std::string MusicStream::open(const std::filesystem::path& track)
 {
     if (std::string reason = resource::notRegularFile(track).reason; !reason.empty())
         return reason;
-    auto file = std::make_unique<std::ifstream>();
-    if (std::string reason = resource::openForReading(*file, track); !reason.empty())
-        return reason;
-    reader = resource::openSound(std::make_unique<resource::StreamBytes>(std::move(file)));
-    if (!reader->refusal().empty())
-        return reader->refusal();
-    chunk.resize(std::size_t{reader->sampleRate()} * reader->channelCount());
-    initialize(reader->channelCount(), reader->sampleRate());
+    resource::FileBytes read = resource::readFileBytes(track);
+    if (!read.error.empty())
+        return read.error;
+    decoding::Request request;
+    request.task = Task::OpenTrack;
+    DecoderClient::Result opened =
+        decoder.run(request, read.bytes, decoding::deadlineOf(Task::OpenTrack), decoding::lateReason(Task::OpenTrack));
+    if (!opened.refusal.empty())
+        return opened.refusal;
+    room = std::move(opened.room);
+    channels = opened.answer.width;
+    rate = opened.answer.height;
+    initialize(channels, rate);
     return "";
+}
+
+bool MusicStream::asked(const decoding::Request& request, decoding::Answer& answer)
+{
+    if (stopped)
+        return false;
+    DecoderClient::Result result =
+        decoder.ask(request, decoding::deadlineOf(request.task), decoding::lateReason(request.task));
+    // Each chunk is of the track as it was opened.
+    if (result.refusal.empty() && request.task == Task::TrackChunk &&
+        (result.answer.width != channels || result.answer.height != rate)) {
+        decoder.stop();
+        result.refusal = "its decoder's answer does not add up (a chunk of another format)";
+    }
+    if (result.refusal.empty()) {
+        answer = result.answer;
+        return true;
+    }
+    stopped = true;
+    if (!ending)
+        std::cerr << "korvandi: the music stopped: " << result.refusal << std::endl;
+    return false;
 }
 
 bool MusicStream::onGetData(Chunk& data)
 {
-    const std::size_t wanted = chunk.size() / reader->channelCount();
-    const std::size_t got = reader->read(chunk.data(), wanted);
-    data.samples = chunk.data();
-    data.sampleCount = got * reader->channelCount();
-    // A short read is the end of the track: SoundStream then seeks back to
-    // the start when it loops, or stops.
-    return got == wanted;
+    decoding::Request request;
+    request.task = Task::TrackChunk;
+    request.roomBytes = room.size();
+    request.frame = rate;
+    decoding::Answer answer;
+    if (!asked(request, answer))
+        return false;
+    data.samples = reinterpret_cast<const sf::Int16*>(room.data());
+    data.sampleCount = static_cast<std::size_t>(decoding::sampleCount(answer));
+    // A short chunk is the end of the track: SoundStream then seeks back
+    // to the start when it loops, or stops.
+    return answer.frames == rate;
 }
 
 void MusicStream::onSeek(sf::Time offset)
 {
-    // SoundStream::stop seeks to the start, opened or not.
-    if (reader)
-        reader->seek(static_cast<std::uint64_t>(offset.asMicroseconds()) * reader->sampleRate() / 1000000);
+    // SoundStream::stop seeks to the start, opened or not, and so does
+    // the way out.
+    if (rate == 0 || ending)
+        return;
+    decoding::Request request;
+    request.task = Task::SeekTrack;
+    request.frame = static_cast<std::uint64_t>(offset.asMicroseconds()) * rate / 1000000;
+    decoding::Answer answer;
+    asked(request, answer);
 }

@@ -3,27 +3,29 @@
 
 #pragma once
 
-#include "SoundDecoder.h"
+#include "DecoderClient.h"
+#include "SharedRegion.h"
 
 #include <SFML/Audio/SoundStream.hpp>
 
+#include <atomic>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-// The level's track, decoded as it plays, a second at a time as SFML's own
-// music is, whether or not its file tells its length. The file stays open
-// for the stream's life; loops start again from its first frame.
+// The level's track, decoded as it plays by a decoder worker of its own, a
+// second at a time as SFML's own music is, whether or not its file tells
+// its length; loops start again from its first frame. A worker that stops
+// or stalls stops the music with one line, and the level plays on.
 class MusicStream : public sf::SoundStream {
 public:
-    MusicStream() = default;
+    MusicStream();
     ~MusicStream() override;
     MusicStream(const MusicStream&) = delete;
     MusicStream& operator=(const MusicStream&) = delete;
 
-    // Opens a track, checked against the same limits as a sound effect:
-    // why it cannot be played, in one line, or the empty string.
+    // Opens a track, read whole and checked against the same limits as a
+    // sound effect's header: why it cannot be played, in one line, or the
+    // empty string.
     std::string open(const std::filesystem::path& track);
 
 protected:
@@ -31,6 +33,15 @@ protected:
     void onSeek(sf::Time offset) override;
 
 private:
-    std::unique_ptr<resource::SoundReader> reader;
-    std::vector<std::int16_t> chunk;
+    // The worker's answer, or the music stopped with its line.
+    bool asked(const decoding::Request& request, decoding::Answer& answer);
+
+    DecoderClient decoder;
+    // Where the worker puts each chunk.
+    SharedRegion room;
+    unsigned channels = 0;
+    unsigned rate = 0;
+    bool stopped = false;
+    // The game is ending: the worker is killed, and says nothing of it.
+    std::atomic<bool> ending{false};
 };

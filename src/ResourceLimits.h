@@ -12,6 +12,14 @@
 // returns the reason to skip the file, or the empty string when it may load.
 namespace resource {
 
+// The sanitizer build runs the decoders 2 to 5 times slower (FreeType's
+// CFF outlines up to 10 times): its deadlines are this many times longer.
+#ifdef KORVANDI_SANITIZE
+constexpr int decoderSlowdown = 5;
+#else
+constexpr int decoderSlowdown = 1;
+#endif
+
 // Up to this much a decoder may fill for any file. Beyond it, the file
 // must hold at least one byte for every maximumCompression bytes decoded.
 // Art and sound with any detail pack far less (the game's own art at most
@@ -146,14 +154,6 @@ bool playableChannels(unsigned channels);
 // highestSampleRate Hz.
 std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 
-// libsndfile reads a sound's header in about a millisecond, a track of
-// five minutes in any format it writes included, the file's bytes being
-// in memory or its file open already. Past this, it is stuck on damaged
-// data: version 1.2.0 loops for ever, reading nothing more, on a WAVE LIST
-// chunk whose sizes wrap its count. The game goes on without the sound;
-// each such file holds up the level's first frame by this much.
-constexpr std::chrono::milliseconds longestSoundOpen{500};
-
 // A sound of `frames`, as its decoder reports them or as decoded, in
 // 16-bit samples, against what its file can hold.
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
@@ -250,8 +250,58 @@ std::uint64_t fontBytesBudget(std::uintmax_t fileSize);
 // Outlines bound what drawing costs, but not what it costs FreeType to
 // run a font's charstrings to make them: CFF and Type 1 subroutines may
 // nest 16 deep, and a 2 KiB font whose each level calls the next forty
-// times draws nothing for ever. The check runs on a thread of its own and
-// is given up on past this; the real fonts above take 2 to 10 ms.
-constexpr std::chrono::milliseconds longestFontCheck{250};
+// times draws nothing for ever. The check runs in a decoder worker, which
+// is killed past this; the real fonts above take 2 to 10 ms.
+constexpr std::chrono::milliseconds longestFontCheck{250 * decoderSlowdown};
+
+// The decoder workers: every file is decoded in a process of its own that
+// can be stopped (DecoderPool), and what a worker answers is held against
+// these as well as the limits above.
+
+// A refusal is one line: a worker's reason is at most this long (the
+// longest the decoders write, a libjpeg message with a path-free context,
+// is under 200 bytes).
+constexpr std::uint32_t mostReasonBytes = 512;
+
+// How long a worker may take over a file before it is killed and the file
+// skipped. A 4096 x 4096 JPEG at the edge of the scan budget decodes in
+// 0.35 to 0.55 s, a 4096 x 4096 PNG in 0.3 s, a sound effect of 32 MiB
+// from FLAC in 0.2 to 0.35 s; the game's own files take 1 to 20 ms each.
+constexpr std::chrono::milliseconds longestImageDecode{1000 * decoderSlowdown};
+constexpr std::chrono::milliseconds longestSoundDecode{1000 * decoderSlowdown};
+// libsndfile reads a track's header in about a millisecond, a track of
+// five minutes in any format it writes included; a damaged one can make it
+// loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
+// count). The level's first frame waits for the track's opening.
+constexpr std::chrono::milliseconds longestTrackOpen{500 * decoderSlowdown};
+// A worker starts, confines itself and says so in 2 to 5 ms.
+constexpr std::chrono::milliseconds longestWorkerStart{1000 * decoderSlowdown};
+
+// The track is decoded a second at a time while it plays; SFML keeps three
+// such chunks queued, so a worker that has not handed one over within a
+// second has stalled the music.
+constexpr std::chrono::milliseconds longestTrackChunk{1000 * decoderSlowdown};
+constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} * mostChannels * 2;
+
+// Workers that decode side by side. The game's 20 files load fastest with
+// 3 or 4 (each worker's start costs about 2 ms; more than 4 gain nothing
+// on 8 cores, fewer cores take fewer); a worker takes one core.
+constexpr unsigned mostDecoderWorkers = 4;
+
+// The whole tree's files may hold up the level's first frame by this
+// much, whatever they are: a file not started by then is skipped, and one
+// started is given its own deadline at most. The level's own files are
+// decoded first. Ordinary files take a few milliseconds each, so a tree
+// needs thousands of them to come near it.
+constexpr std::chrono::milliseconds longestLoading{1000 * decoderSlowdown};
+
+// The address space of a worker (RLIMIT_AS): the program and its libraries
+// (about 40 MiB), a file's bytes (at most largestFile) and its result's
+// room (at most mostImageBytes) mapped, and the decoders' own memory (a
+// JPEG's at most mostJpegDecodeBytes beside its pixels): a worker past it
+// fails its allocation and ends, and its file is skipped. The sanitizer
+// build's worker has none, as AddressSanitizer reserves terabytes of
+// shadow memory.
+constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
 
 } // namespace resource

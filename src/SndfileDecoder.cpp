@@ -3,17 +3,11 @@
 
 #include "SndfileDecoder.h"
 
-#include "IdleThread.h"
-#include "ResourceLimits.h"
-
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace resource {
 
@@ -69,45 +63,6 @@ std::int16_t toSample(double value, bool truncates)
 // Frames decoded at a time, into doubles, before they become samples.
 constexpr std::size_t framesAtATime = 4096;
 
-// What the opening thread hands over, under its lock. The thread owns the
-// bytes with the reader, so that a thread the reader gave up on reads
-// from memory still there, and closes the file itself if it ever opens.
-struct SoundOpening {
-    explicit SoundOpening(std::unique_ptr<SoundBytes> bytes) : bytes(std::move(bytes)) {}
-
-    void open()
-    {
-        SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
-        SF_INFO opened{};
-        SNDFILE* const sound = sf_open_virtual(&io, SFM_READ, &opened, bytes.get());
-        // libsndfile keeps the code of the last open that failed for the
-        // whole process: taken at once, on the thread that failed, it is
-        // this file's. Sounds open one at a time, but for one given up on,
-        // which never returns.
-        const int code = sound == nullptr ? sf_error(nullptr) : SF_ERR_NO_ERROR;
-        const std::lock_guard<std::mutex> lock(guard);
-        if (abandoned) {
-            if (sound != nullptr)
-                sf_close(sound);
-            return;
-        }
-        file = sound;
-        info = opened;
-        failure = code;
-        done = true;
-        finished.notify_one();
-    }
-
-    const std::unique_ptr<SoundBytes> bytes;
-    std::mutex guard;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    SNDFILE* file = nullptr;
-    SF_INFO info{};
-    int failure = SF_ERR_NO_ERROR;
-};
-
 class SndfileReader : public SoundReader {
 public:
     SndfileReader(std::unique_ptr<SoundBytes> bytes, const std::string& container);
@@ -120,9 +75,8 @@ public:
     std::string decodeError() const override;
 
 private:
-    // Holds the bytes the file reads from; the opening thread keeps it
-    // too, and keeps it alone once the reader has given up waiting.
-    std::shared_ptr<SoundOpening> opening;
+    // What the file reads from, for as long as it is open.
+    std::unique_ptr<SoundBytes> bytes;
     SNDFILE* file = nullptr;
     // "FLAC sound: ", ahead of what libsndfile says.
     std::string what;
@@ -132,27 +86,18 @@ private:
     std::vector<double> decoded;
 };
 
-SndfileReader::SndfileReader(std::unique_ptr<SoundBytes> bytes, const std::string& container)
-    : opening(std::make_shared<SoundOpening>(std::move(bytes))), what(container + " sound: ")
+SndfileReader::SndfileReader(std::unique_ptr<SoundBytes> from, const std::string& container)
+    : bytes(std::move(from)), what(container + " sound: ")
 {
-    std::thread opener(&SoundOpening::open, opening);
-    std::unique_lock<std::mutex> lock(opening->guard);
-    if (!opening->finished.wait_for(lock, longestSoundOpen, [this] { return opening->done; })) {
-        // It cannot be stopped: it spins on, alone, until the game ends.
-        opening->abandoned = true;
-        leaveToIdleTime(opener);
-        opener.detach();
-        refuse("libsndfile did not open it within " + std::to_string(longestSoundOpen.count()) + " ms");
-        return;
-    }
-    lock.unlock();
-    opener.join();
-    file = opening->file;
+    SF_VIRTUAL_IO io{sizeOf, seekIn, readFrom, nullptr, tellIn};
+    SF_INFO info{};
+    file = sf_open_virtual(&io, SFM_READ, &info, bytes.get());
     if (file == nullptr) {
-        refuse(what + oneLine(sf_error_number(opening->failure)));
+        // libsndfile keeps the code of the last open that failed for the
+        // whole process; a worker opens one sound at a time.
+        refuse(what + oneLine(sf_error_number(sf_error(nullptr))));
         return;
     }
-    const SF_INFO& info = opening->info;
     channels = static_cast<unsigned>(std::max(info.channels, 0));
     rate = static_cast<unsigned>(std::max(info.samplerate, 0));
     // libsndfile's word for a stream that does not tell its end, such as a

@@ -11,9 +11,9 @@
 namespace resource {
 
 // A sound in one of the containers libsndfile is chosen for, `container`
-// naming it in the reason a file is refused. libsndfile reads its header
-// on a thread of its own; a header not read within longestSoundOpen
-// refuses the sound.
+// naming it in the reason a file is refused. A damaged header can make
+// libsndfile loop for ever: sounds are opened in a decoder worker, which
+// can be stopped.
 std::unique_ptr<SoundReader> openWithSndfile(std::unique_ptr<SoundBytes> bytes, const std::string& container);
 
 } // namespace resource

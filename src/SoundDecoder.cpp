@@ -3,12 +3,9 @@
 
 #include "SoundDecoder.h"
 
-#include "IdleThread.h"
+#include "Mp3Decoder.h"
 #include "ResourceLimits.h"
 #include "SndfileDecoder.h"
-#ifdef KORVANDI_READS_MP3
-#include "Mp3Decoder.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,12 +16,7 @@ namespace resource {
 
 namespace {
 
-#ifdef KORVANDI_READS_MP3
 const char* const formatsRead = "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
-#else
-const char* const formatsRead =
-    "the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
-#endif
 
 using namespace std::string_view_literals;
 
@@ -191,11 +183,7 @@ std::unique_ptr<SoundReader> openPicked(std::unique_ptr<SoundBytes> bytes)
     case Pick::Decoder::Sndfile:
         return openWithSndfile(std::move(bytes), pick.says);
     case Pick::Decoder::Mp3:
-#ifdef KORVANDI_READS_MP3
         return openMp3(std::move(bytes));
-#else
-        return std::make_unique<RefusedSound>("MP3 sound: the Windows build reads no MP3");
-#endif
     case Pick::Decoder::None:
         break;
     }
@@ -209,7 +197,7 @@ constexpr std::size_t framesAtATime = 4096;
 
 std::int64_t MemoryBytes::size()
 {
-    return static_cast<std::int64_t>(bytes.size());
+    return length;
 }
 
 std::int64_t MemoryBytes::seek(std::int64_t offset, int whence)
@@ -226,7 +214,7 @@ std::int64_t MemoryBytes::read(void* into, std::int64_t count)
     const std::int64_t available = std::max<std::int64_t>(0, size() - position);
     const std::int64_t taken = std::clamp<std::int64_t>(count, 0, available);
     if (taken > 0)
-        std::memcpy(into, bytes.data() + position, static_cast<std::size_t>(taken));
+        std::memcpy(into, start + position, static_cast<std::size_t>(taken));
     position += taken;
     return taken;
 }

@@ -30,10 +30,17 @@ public:
     virtual std::int64_t tell() = 0;
 };
 
-// A whole file held in memory.
+// A whole file held in memory: its own, or memory that outlives it.
 class MemoryBytes : public SoundBytes {
 public:
-    explicit MemoryBytes(std::vector<unsigned char> bytes) : bytes(std::move(bytes)) {}
+    explicit MemoryBytes(std::vector<unsigned char> bytes)
+        : owned(std::move(bytes)), start(owned.data()), length(static_cast<std::int64_t>(owned.size()))
+    {
+    }
+    MemoryBytes(const unsigned char* start, std::uint64_t length)
+        : start(start), length(static_cast<std::int64_t>(length))
+    {
+    }
 
     std::int64_t size() override;
     std::int64_t seek(std::int64_t offset, int whence) override;
@@ -41,7 +48,9 @@ public:
     std::int64_t tell() override;
 
 private:
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> owned;
+    const unsigned char* start;
+    std::int64_t length;
     std::int64_t position = 0;
 };
 

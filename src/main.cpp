@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AssetManager.h"
+#include "CommandLine.h"
+#include "DecoderPool.h"
 #include "Desktop.h"
 #include "Game.h"
 #include "MusicStream.h"
-#include "PrintablePath.h"
+#include "PrintableText.h"
 #include "SoundDevice.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -17,12 +19,18 @@
 #include <future>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-Keys liveKeys()
+// Keys pressed for another window are not the player's: without the focus
+// the level sees none, and a key still held when it comes back counts again.
+Keys liveKeys(const sf::Window& window)
 {
     Keys keys;
+    if (!window.hasFocus())
+        return keys;
     keys.right = sf::Keyboard::isKeyPressed(sf::Keyboard::Right);
     keys.left = sf::Keyboard::isKeyPressed(sf::Keyboard::Left);
     keys.z = sf::Keyboard::isKeyPressed(sf::Keyboard::Z);
@@ -44,7 +52,8 @@ void startMusic(MusicStream& music)
 {
     const std::filesystem::path track("res/audio/music/level1.wav");
     if (const std::string reason = music.open(track); !reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << printablePath(track) << ": " << reason << std::endl;
+        std::cerr << "korvandi: playing without music: " << printableText(track.generic_string()) << ": " << reason
+                  << std::endl;
         return;
     }
     music.setLoop(true);
@@ -58,21 +67,30 @@ void openWindow(sf::RenderWindow& window)
     window.setVerticalSyncEnabled(true);
 }
 
-// The textures decode on a thread of their own while the window opens;
-// every asset is in the store before the level asks for one. Without a
-// sound device the sound files are not read: a sound buffer is an OpenAL
-// object, and nothing in the level asks for one.
+// The files are decoded by the decoder workers while the window opens;
+// every asset is in the store before the level asks for one, and the
+// workers are gone before its first frame. Without a sound device the
+// sound files are not read: a sound buffer is an OpenAL object, and
+// nothing in the level asks for one.
 void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
 {
-    TextureDecoding textures(std::filesystem::path("res/textures"));
+    using Kind = FolderDecoding::Kind;
+    FolderDecoding textures(std::filesystem::path("res/textures"), Kind::Textures, levelUsesAsset);
+    FolderDecoding fonts(std::filesystem::path("res/fonts"), Kind::Fonts, levelUsesAsset);
+    const std::string noSound = soundDevice.get();
+    std::optional<FolderDecoding> sounds;
+    if (noSound.empty())
+        sounds.emplace(std::filesystem::path("res/audio/sounds"), Kind::Sounds);
     openWindow(window);
-    AssetManager::addTextures(textures);
-    AssetManager::addFonts(std::filesystem::path("res/fonts"));
-    if (const std::string reason = soundDevice.get(); !reason.empty()) {
-        std::cerr << "korvandi: playing without sound: " << reason << std::endl;
+    AssetManager::add(textures);
+    AssetManager::add(fonts);
+    if (sounds)
+        AssetManager::add(*sounds);
+    DecoderPool::shared().close();
+    if (!noSound.empty()) {
+        std::cerr << "korvandi: playing without sound: " << noSound << std::endl;
         return;
     }
-    AssetManager::addSounds(std::filesystem::path("res/audio/sounds"));
     startMusic(music.emplace());
 }
 
@@ -89,9 +107,11 @@ struct SoundsReleased {
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
     plainLineEnds();
+    if (const auto status = answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
     if (!displayReachable()) {
         reportNoDisplay();
         return 1;
@@ -105,7 +125,8 @@ int main()
     try {
         loadAssets(window, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "korvandi: cannot read " << printablePath(error.path1()) << ": " << error.code().message()
+        std::cerr << "korvandi: cannot read " << printableText(error.path1().generic_string()) << ": "
+                  << error.code().message()
                   << std::endl;
         return 1;
     }
@@ -117,7 +138,7 @@ int main()
             if (closeRequested(event))
                 window.close();
         }
-        game.update(liveKeys());
+        game.update(liveKeys(window));
         game.draw(window);
         window.display();
     }

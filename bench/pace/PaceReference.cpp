@@ -150,7 +150,7 @@ int main()
             if (closeRequested(event))
                 window.close();
         }
-        const bool right = sf::Keyboard::isKeyPressed(sf::Keyboard::Right);
+        const bool right = window.hasFocus() && sf::Keyboard::isKeyPressed(sf::Keyboard::Right);
         if (stepClock.getElapsedTime().asMilliseconds() > stepIntervalMs) {
             if (right) {
                 ++walked;

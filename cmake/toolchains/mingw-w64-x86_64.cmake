@@ -17,7 +17,15 @@ set(CMAKE_RC_COMPILER ${korvandi_triple}-windres)
 
 # try_compile projects read this file again; they need the prefix too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KORVANDI_WINDOWS_PREFIX)
-set(CMAKE_FIND_ROOT_PATH /usr/${korvandi_triple} ${KORVANDI_WINDOWS_PREFIX})
+# MinGW-w64's and GCC's own libraries through the prefix's links to them
+# (build-deps.sh makes them): MinGW's ld orders a program's imports by the
+# paths of the import libraries, so these paths must not depend on where
+# the prefix lies relative to /usr.
+set(korvandi_toolchain_links ${KORVANDI_WINDOWS_PREFIX}/toolchain)
+foreach(kind EXE SHARED MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-L${korvandi_toolchain_links}/mingw/lib -L${korvandi_toolchain_links}/gcc")
+endforeach()
+set(CMAKE_FIND_ROOT_PATH ${korvandi_toolchain_links}/mingw ${KORVANDI_WINDOWS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

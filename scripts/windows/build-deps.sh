@@ -14,12 +14,11 @@
 # licence texts land in the prefix's share/licenses/korvandi.
 # Two caches built from nothing, wherever they lie, give the same DLLs: each
 # library's build runs with SOURCE_DATE_EPOCH the time of its own source (the
-# PE link times, and __DATE__ where a source uses it), and the cache's folder
+# PE link times, and __DATE__ where a source uses it), the cache's folder
 # is mapped out of the file names the compiler writes (__FILE__: Opus's
-# assertion texts, which land in libsndfile's DLL, named it). One thing the
-# folder still decides: MinGW's ld orders a program's imports by the path of
-# each import library, so a cache whose path sorts after /usr/lib/gcc (one
-# under /var or /work) orders them otherwise than one under /home or /root.
+# assertion texts, which land in libsndfile's DLL, named it), and the
+# toolchain's own libraries are linked through folders inside the prefix
+# (MinGW's ld orders a program's imports by the path of each import library).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -34,9 +33,6 @@ fi
 
 # shellcheck source=../debian-packages.sh
 source "$root/scripts/debian-packages.sh"
-# apt-get source needs a deb-src entry.
-ensure_deb_src
-
 # python3-fonttools draws the fonts the unit tests check.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   dpkg-dev cmake make pkg-config wine64 nsis icoutils librsvg2-bin imagemagick zip unzip xvfb xauth xdotool
@@ -47,10 +43,23 @@ install_missing_packages "${packages[@]}"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 mkdir -p "$cache/stamps" "$cache/logs"
-# Part of every library's stamp, as its options are. CMake takes CFLAGS and
-# CXXFLAGS from the environment where a build does not set its own.
+# Part of every library's stamp, as its options and the toolchain file are.
+# CMake takes CFLAGS and CXXFLAGS from the environment where a build does
+# not set its own.
 common_flags="-ffile-prefix-map=$cache=."
 export CFLAGS="$common_flags" CXXFLAGS="$common_flags"
+toolchain_key="$(md5sum <"$toolchain" | cut -c1-8)"
+
+# MinGW-w64's libraries (the C runtime, Windows's import libraries) and
+# GCC's (libstdc++, libgcc), through links inside the prefix, where the
+# toolchain file points the linker and CMake's searches. MinGW's ld orders
+# a DLL's imports by the paths of the import libraries they come from: were
+# these under /usr while the prefix's own lie under the cache, a cache whose
+# path sorts after /usr/lib/gcc would order them otherwise than one under
+# /home or /root.
+mkdir -p "$prefix/toolchain"
+ln -sfn "/usr/x86_64-w64-mingw32" "$prefix/toolchain/mingw"
+ln -sfn "$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)")" "$prefix/toolchain/gcc"
 
 # The pins: version, suite and licence files of each source package.
 declare -A pinned_version=() pinned_suite=() pinned_licences=()
@@ -59,34 +68,19 @@ while read -r package version suite licences; do
   pinned_version[$package]="$version" pinned_suite[$package]="$suite" pinned_licences[$package]="$licences"
 done <"$root/scripts/windows/debian-sources"
 
-# apt with a source list, index and cache of its own, for trixie's sources
-# alone: the system's sources, and what apt-get source picks from them,
-# stay as they were. The index is checked against Debian's archive keyring,
-# the tarball against the index.
-trixie_apt() {
-  local apt="$cache/apt-trixie"
-  local archive
-  archive="$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)"
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${archive:-http://deb.debian.org/debian} trixie main" \
-    >"$apt/sources.list"
-  apt-get -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d" \
-    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" "$@"
-}
-
-# fetch_source PACKAGE: the pinned source, unpacked in the current folder.
-# Trixie's .dsc and Debian changes are not served here, only its upstream
-# tarball, which is all a MinGW build needs.
+# fetch_source PACKAGE: the pinned source, unpacked in the current folder,
+# through an apt configuration of the suite's own in the cache. Trixie's
+# .dsc and Debian changes are not served here, only its upstream tarball,
+# which apt checks against the index and which is all a MinGW build needs.
 fetch_source() {
-  local package="$1" version="${pinned_version[$1]}"
-  case "${pinned_suite[$package]}" in
-    bookworm) apt-get source --only-source "$package=$version" ;;
+  local package="$1" version="${pinned_version[$1]}" suite="${pinned_suite[$1]}"
+  case "$suite" in
+    bookworm) fetch_debian_source "$cache/apt-$suite" "$suite" "$package" "$version" ;;
     trixie)
-      trixie_apt update &&
-        trixie_apt source --download-only --tar-only "$package=$version" &&
+      debian_source_apt "$cache/apt-$suite" "$suite" source --download-only --tar-only "$package=$version" &&
         tar -xf "$package"_*.orig.tar.*
       ;;
-    *) echo "build-deps.sh: $package: unknown suite '${pinned_suite[$package]}'" >&2 && return 1 ;;
+    *) echo "build-deps.sh: $package: unknown suite '$suite'" >&2 && return 1 ;;
   esac
 }
 
@@ -162,7 +156,7 @@ build_library() {
   [ -n "$version" ] || { echo "build-deps.sh: $package is not pinned in scripts/windows/debian-sources" >&2; exit 1; }
   # The options are part of the key: changing them rebuilds the library.
   local stamp
-  stamp="$cache/stamps/$name-${version//:/_}-$(echo "$common_flags" "$@" | md5sum | cut -c1-8)"
+  stamp="$cache/stamps/$name-${version//:/_}-$(echo "$common_flags" "$toolchain_key" "$@" | md5sum | cut -c1-8)"
   if [ -f "$stamp" ] && [ "$rebuild_rest" = no ]; then
     return
   fi
@@ -210,10 +204,15 @@ build_library zlib zlib zlib_by_hand
 build_library png libpng1.6 with_cmake -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 # The libjpeg API only, without TurboJPEG; the SIMD parts would need NASM.
 build_library jpeg libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
-# WAV, FLAC, Ogg Vorbis and Opus; MP3 would need mpg123, whose source the
-# archive here does not serve whole.
+# MP3 as Debian's libsndfile has it: written through LAME (the encoder
+# alone, statically), read through libmpg123, a DLL the game reads MP3
+# through too.
+build_library lame lame with_configure --disable-shared --enable-static --disable-frontend --disable-decoder \
+  --disable-gtktest CFLAGS="$common_flags -O2"
+build_library mpg123 mpg123 with_configure --enable-shared --disable-static --disable-components --enable-libmpg123 \
+  CFLAGS="$common_flags -O2"
 build_library sndfile libsndfile with_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
-  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
   "-DCMAKE_C_FLAGS=$common_flags -DFLAC__NO_DLL"
 # The library and its backends (WASAPI, DirectSound, wave file, null),
 # without the utilities, examples, EAX, HRTF data and sample configuration.

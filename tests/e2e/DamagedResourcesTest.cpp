@@ -9,6 +9,7 @@
 // there is never a signal or a hang.
 
 #include "ChildProcess.h"
+#include "DecoderProtocol.h"
 #include "FixtureTree.h"
 #include "GameSession.h"
 #include "JpegFiles.h"
@@ -579,7 +580,7 @@ std::vector<Row> damagedFileRows()
         runs(
             "FontWhoseSubroutinesNeverEnd",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },
-            skipping("res/fonts/quicksand.ttf", literal("FreeType did not check it within 250 ms"))),
+            skipping("res/fonts/quicksand.ttf", literal(decoding::lateReason(decoding::Task::Font)))),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -713,11 +714,11 @@ std::vector<Row> audioRows()
         runs(
             "SoundWhoseHeaderNeverEnds",
             [](FixtureTree& t) { replaceWithReproducer(t.sounds() / "thud.wav", "sounds/wav-list-size-wraps.wav"); },
-            skipping("res/audio/sounds/thud.wav", "libsndfile did not open it within 500 ms")),
+            skipping("res/audio/sounds/thud.wav", decoding::lateReason(decoding::Task::Sound))),
         runs(
             "MusicWhoseHeaderNeverEnds",
             [](FixtureTree& t) { replaceWithReproducer(t.music() / "level1.wav", "music/wav-list-size-wraps.wav"); },
-            withoutMusic("libsndfile did not open it within 500 ms")),
+            withoutMusic(decoding::lateReason(decoding::Task::OpenTrack))),
         // SFML's decoders would spin forever on a directory.
         runs("SoundsHoldADirectoryNamedWav", [](FixtureTree& t) { fs::create_directory(t.sounds() / "extra.wav"); }),
         runs(

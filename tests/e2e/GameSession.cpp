@@ -51,17 +51,19 @@ GameSession::~GameSession()
 
 namespace {
 
-// The one answer of a window manager that the game waits for: our X servers
-// run none. A window manager marks each window it maps as in its normal
-// state (WM_STATE); Wine's X driver, which runs the Windows build, waits up
-// to 2 s for that mark before it closes a window. SFML on Linux never reads
-// it.
-void markMapped(Display* display, Window window)
+// The two answers of a window manager that the game waits for: our X
+// servers run none. A window manager marks each window it maps as in its
+// normal state (WM_STATE); Wine's X driver, which runs the Windows build,
+// waits up to 2 s for that mark before it closes a window. SFML on Linux
+// never reads it. And it gives the new window the focus, without which the
+// game reads no keys.
+void answerAsWindowManager(Display* display, Window window)
 {
     const Atom state = XInternAtom(display, "WM_STATE", False);
     const long normal[2] = {NormalState, None};
     XChangeProperty(display, window, state, state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal),
                     2);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
 }
 
@@ -81,7 +83,7 @@ GameWindow* GameSession::waitForWindow()
     if (found) {
         win = std::make_unique<GameWindow>(*server, *found);
         damage = XDamageCreate(server->display(), *found, XDamageReportRawRectangles);
-        markMapped(server->display(), *found);
+        answerAsWindowManager(server->display(), *found);
         server->takeErrors();
     }
     return win.get();

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "GameSession.h"
 #include "GameWindow.h"
+#include "Keyboard.h"
 #include "Level.h"
 #include "Screenshot.h"
 #include "Waiting.h"
@@ -172,6 +173,35 @@ TEST_F(LifecycleTest, LosingAndRegainingFocusNeitherEndsNorBreaksTheGame)
     const auto status = game().quitWithEscape(Ms(2000));
     ASSERT_TRUE(status) << "Escape no longer ends the game after the focus changes";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
+TEST_F(LifecycleTest, RightHeldForAnotherWindowMovesNothingUntilTheFocusComesBack)
+{
+    startGame();
+    ASSERT_TRUE(waitForLanding().valid());
+    const auto start = worldX(game().lastFrame());
+    ASSERT_TRUE(start) << "no world x in the ground strip";
+
+    OtherWindow other(game().x());
+    other.focus();
+    ASSERT_NE(focusedWindow(game().x()), game().window().id());
+    // Every step from the second frame on has asked for the focus after it
+    // moved: Right goes down only then.
+    ASSERT_TRUE(game().waitForFrames(2));
+    HeldKeys right(keys(), {"Right"});
+    bool moved = false;
+    ASSERT_TRUE(game().watch(25, Ms(600), [&](const Screenshot& frame) { moved = moved || worldX(frame) != start; }));
+    EXPECT_FALSE(moved) << "Right held for another window walked the hero";
+
+    // The key still held when the focus comes back walks from then on.
+    game().window().focus();
+    EXPECT_TRUE(game()
+                    .waitForFrame([&](const Screenshot& frame) {
+                        const auto x = worldX(frame);
+                        return x && *x >= *start + 50;
+                    })
+                    .valid())
+        << "Right, held as the focus came back, does not walk";
 }
 
 } // namespace

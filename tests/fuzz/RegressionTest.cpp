@@ -9,6 +9,7 @@
 // from it directly, and every file of the committed corpora ends in one
 // line or a silent load.
 #include "AssetManager.h"
+#include "DecoderProtocol.h"
 #include "MusicStream.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
@@ -77,10 +78,10 @@ const std::vector<Reproducer> reproducers = {
     // sizes wrap its count, and it loops for ever.
     {"sounds/mat4-claims-overflow.mat", "unknown format; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg "
                                         "Vorbis, Opus and MP3 sounds"},
-    {"sounds/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
+    {"sounds/wav-list-size-wraps.wav", "{late sound}"},
     {"fonts/otf-glyphs-250-em.otf", "glyph of ' ' is 7314 x 1875 pixels at 30 px (at most 111)"},
     {"music/wav-rate-1ghz.wav", "sound of 2 channels at 1000000000 Hz"},
-    {"music/wav-list-size-wraps.wav", "libsndfile did not open it within 500 ms"},
+    {"music/wav-list-size-wraps.wav", "{late track}"},
 };
 
 std::string expectedReason(std::string reason)
@@ -90,6 +91,11 @@ std::string expectedReason(std::string reason)
         reason.replace(at, largest.size(), std::to_string(sf::Texture::getMaximumSize()));
     if (reason.rfind("sound of ", 0) == 0)
         reason += formatLimit;
+    // The deadlines are the sanitizer build's own.
+    if (reason == "{late sound}")
+        return decoding::lateReason(decoding::Task::Sound);
+    if (reason == "{late track}")
+        return decoding::lateReason(decoding::Task::OpenTrack);
     return reason;
 }
 

@@ -1,16 +1,28 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: play-and-quit.sh LAUNCHER [DESKTOP_ENTRY]
+# Usage: play-and-quit.sh [--home DIR] [--shows RRGGBB] LAUNCHER [DESKTOP_ENTRY]
 # Starts LAUNCHER from / (so nothing is found through the caller's working
 # directory) on an Xvfb screen of its own, waits for the "Korvandi" window,
 # lets the game run a while, presses Escape and expects exit status 0 soon.
+# The game runs as a player whose home is DIR (by default a fresh folder),
+# without XDG folders of its own, so it never touches the caller's. With
+# --shows, at least half the window must have that colour before Escape.
 # With DESKTOP_ENTRY, the window's class (the second string of its WM_CLASS,
 # which SFML takes from the window's title) must be the entry's
 # StartupWMClass, by which a dock matches the window to the entry's icon.
 set -eu
 
-for tool in Xvfb xdotool xprop; do
+home=
+colour=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --home) home=$2 && shift 2 ;;
+    --shows) colour=$2 && shift 2 ;;
+    *) break ;;
+    esac
+done
+for tool in Xvfb xdotool xprop ${colour:+import convert}; do
     command -v "$tool" >/dev/null || { echo "play-and-quit: $tool is missing" >&2; exit 1; }
 done
 launcher=$1
@@ -52,7 +64,8 @@ DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
 : >"$log"
 
-(cd / && exec "$launcher") >"$log" 2>&1 &
+[ -n "$home" ] || { home="$tmp/home" && mkdir "$home"; }
+(cd / && exec env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" "$launcher") >"$log" 2>&1 &
 pid=$!
 
 # The window, within 30 s.
@@ -79,6 +92,14 @@ fi
 # A missing asset ends the game soon after the window opens: give it time.
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself after its window appeared"
+
+if [ -n "$colour" ]; then
+    import -silent -window "$wid" "$tmp/frame.png"
+    share=$(convert "$tmp/frame.png" -fill black +opaque "#$colour" -fill white -opaque "#$colour" \
+        -format '%[fx:round(100*mean)]' info:)
+    [ "$share" -ge 50 ] || fail "only $share % of the window is #$colour, not half or more"
+    echo "play-and-quit: $share % of the window is #$colour"
+fi
 
 xdotool windowfocus --sync "$wid" key Escape
 

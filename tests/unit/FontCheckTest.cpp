@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Outlines that would cost seconds to draw are refused from their unhinted
-// outline, before they are hinted or rendered.
+// outline, before they are hinted or rendered. (A font whose charstrings
+// never end is the decoder worker's deadline's: DecoderWorkerTest.)
 struct CostlyFont {
     const char* name;
     const char* file;
@@ -134,14 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CostlyFont{"CombOf10198PixelsOfEdges", "comb.ttf",
                                  "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Charstrings that never end, when the check has run for longestFontCheck.
-TEST(FontCheck, GivesUpOnSubroutinesWithoutEnd)
-{
-    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont("endless-subrs.otf")).bytes;
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(resource::fontRefusal(bytes), "FreeType did not check it within 250 ms");
-}
 
 std::string beyondTheBudget(std::size_t fileSize)
 {

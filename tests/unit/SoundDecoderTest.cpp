@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -135,10 +133,6 @@ class LossySound : public ::testing::TestWithParam<LossyKind> {};
 // overshoots full scale: a wrapped sample would be a loud click.
 TEST_P(LossySound, SoundsLikeTheToneWritten)
 {
-#ifdef _WIN32
-    if ((GetParam().format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
-        GTEST_SKIP() << "the Windows build's libsndfile is built without MP3";
-#endif
     const std::vector<float> tone = floatTone(1.0);
     const Bytes file = writtenSound(GetParam().format, 1, rate, [&](SNDFILE* out) {
         sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
@@ -237,12 +231,7 @@ TEST_P(RefusedSound, GivesItsReasonInOneLineAndNoSamples)
 }
 
 const std::string formatLimit = " channels at up to 384000 Hz";
-#ifdef _WIN32
-const std::string formatsRead =
-    "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis and Opus sounds (the Windows build reads no MP3)";
-#else
 const std::string formatsRead = "; the game reads WAV, W64, RF64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Opus and MP3 sounds";
-#endif
 
 // 4 KiB of MPEG frame headers.
 Bytes mpegHeaders()
@@ -298,11 +287,7 @@ Bytes startingWith(const std::string& head)
     return file;
 }
 
-#ifdef _WIN32
-const std::string noFrame = "MP3 sound: the Windows build reads no MP3";
-#else
 const std::string noFrame = "MP3 sound: no MPEG audio frame found in it";
-#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSound,
@@ -371,7 +356,6 @@ TEST(SoundWithoutLength, IsDecodedToItsEnd)
     EXPECT_EQ(sound.samples, resource::decodeSound(file).samples);
 }
 
-#ifndef _WIN32
 // An MP3 as lame writes it through libsndfile, a Xing header first, with
 // one stray byte ahead of its fourth audio frame: every frame of this
 // tone starts FF FB, its bitrate, C4.
@@ -429,7 +413,6 @@ TEST(TaggedSound, LoadsAsItsContainer)
     EXPECT_EQ(sound.refusal, "");
     EXPECT_EQ(sound.samples, resource::decodeSound(inside).samples);
 }
-#endif
 
 // The longest sound effect, mono: its frames at the edge, as a header
 // claims them and as a sound without a length decodes to them.
@@ -473,54 +456,6 @@ TEST(SoundReader, ReadsAStreamAndSeeksBack)
         EXPECT_EQ(again, first);
         EXPECT_EQ(first, resource::decodeSound(file).samples);
     }
-}
-
-// A WAVE file whose LIST chunk holds one sub-chunk of 0xfffffff7 bytes,
-// even-rounded to 0xfffffff8: libsndfile 1.2.0 adds that to its 32-bit
-// count of what it has read, which wraps back to where it stood, and skips
-// the sub-chunk by jumping 8 bytes back onto it again, for ever.
-Bytes wavWhoseListNeverEnds()
-{
-    return text(std::string("RIFF\x24\0\0\0WAVE", 12) + std::string("LIST\x10\0\0\0", 8) +
-                std::string("abcd\xf7\xff\xff\xff", 8) + std::string(8, '\0'));
-}
-
-#ifdef __linux__
-// How many of this process's threads the kernel runs at the idle policy.
-int idleThreads()
-{
-    int idle = 0;
-    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
-        if (sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_IDLE)
-            ++idle;
-    }
-    return idle;
-}
-#endif
-
-// The stuck open is left behind, to spin on only when nothing else runs;
-// the game and libsndfile go on.
-TEST(SoundReader, GivesUpOnAHeaderItNeverFinishesReading)
-{
-#ifdef __linux__
-    const int idleBefore = idleThreads();
-#endif
-    const auto start = std::chrono::steady_clock::now();
-    const resource::DecodedSound stuck = resource::decodeSound(wavWhoseListNeverEnds());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(stuck.refusal, "libsndfile did not open it within 500 ms");
-    EXPECT_TRUE(stuck.samples.empty());
-    EXPECT_GE(waited, resource::longestSoundOpen);
-    // Not a measure of speed: the wait ends at the deadline, on a busy
-    // machine somewhat after it, but never waits for the open.
-    EXPECT_LT(waited, resource::longestSoundOpen + std::chrono::seconds(2));
-#ifdef __linux__
-    EXPECT_EQ(idleThreads(), idleBefore + 1);
-#endif
-
-    const resource::DecodedSound next = resource::decodeSound(flac());
-    EXPECT_EQ(next.refusal, "");
-    EXPECT_EQ(next.samples.size(), frames);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ for dll in "$folder"/*.dll; do
   case "$(basename "${dll,,}")" in
     openal32.dll) text=openal-soft phrase="GNU LIBRARY GENERAL PUBLIC LICENSE" ;;
     libsndfile-1.dll) text=libsndfile phrase="GNU LESSER GENERAL PUBLIC LICENSE" ;;
+    libmpg123-0.dll) text=mpg123 phrase="GNU LESSER GENERAL PUBLIC LICENSE" ;;
     libfreetype*.dll) text=freetype phrase="The FreeType Project LICENSE" ;;
     sfml-*.dll) text=libsfml phrase="Laurent Gomila" ;;
     libstdc++-6.dll | libgcc_s_seh-1.dll) text=gcc-mingw-w64 phrase="GCC RUNTIME LIBRARY EXCEPTION" ;;

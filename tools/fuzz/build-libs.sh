@@ -18,7 +18,6 @@ work="$(dirname "$prefix")/libs-source"
 
 # shellcheck source=../../scripts/debian-packages.sh
 source "$root/scripts/debian-packages.sh"
-ensure_deb_src
 install_missing_packages clang-14 libclang-rt-14-dev dpkg-dev cmake make pkg-config zlib1g-dev libogg-dev \
   libvorbis-dev libflac-dev libopus-dev libmpg123-dev libmp3lame-dev
 
@@ -33,8 +32,9 @@ build() {
   echo "Building an instrumented $source"
   rm -rf "$work/$name"
   mkdir -p "$work/$name"
-  (cd "$work/$name" && apt-get source --only-source "$source") >"$work/$name.log" 2>&1 || {
-    echo "build-libs.sh: apt-get source $source failed:" >&2
+  (cd "$work/$name" && fetch_debian_source "$work/apt-bookworm" bookworm "${source%%=*}" "${source#*=}") \
+    >"$work/$name.log" 2>&1 || {
+    echo "build-libs.sh: fetching the source $source failed:" >&2
     tail -n 5 "$work/$name.log" >&2
     return 1
   }

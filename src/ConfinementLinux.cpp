@@ -1,0 +1,109 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Confinement.h"
+
+#include "ResourceLimits.h"
+#include "WorkerChannel.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+using Filter = std::unique_ptr<void, void (*)(scmp_filter_ctx)>;
+
+std::string errorText(int code)
+{
+    return std::generic_category().message(code < 0 ? -code : code);
+}
+
+// Every call a decoder makes once its file has arrived, found by running
+// each decoder over the test corpus and the fuzzers' corpora under the
+// filter; any other call kills the worker (SIGSYS).
+int allowDecoding(scmp_filter_ctx filter)
+{
+    const auto allow = [filter](int call, auto... conditions) {
+        return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...);
+    };
+    const int channel = WorkerChannel::gameEnd;
+    int failed = 0;
+    // The channel, and nothing else: requests in, answers out.
+    failed |= allow(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, channel));
+    failed |= allow(SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, channel));
+    // The regions that come with a request: their size and seals checked,
+    // mapped, unmapped and closed.
+    failed |= allow(SCMP_SYS(fstat));
+    failed |= allow(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+    failed |= allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GET_SEALS));
+    failed |= allow(SCMP_SYS(close));
+    // malloc, and the regions: memory that is never executable.
+    failed |= allow(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    failed |= allow(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    failed |= allow(SCMP_SYS(munmap));
+    failed |= allow(SCMP_SYS(mremap));
+    failed |= allow(SCMP_SYS(madvise));
+    failed |= allow(SCMP_SYS(brk));
+    // libstdc++'s locks, and the clocks where the vDSO falls back on the
+    // kernel.
+    failed |= allow(SCMP_SYS(futex));
+    failed |= allow(SCMP_SYS(clock_gettime));
+    failed |= allow(SCMP_SYS(gettimeofday));
+    // glibc's qsort asks how much memory the machine has before it sorts
+    // (libvorbis's codebooks).
+    failed |= allow(SCMP_SYS(sysinfo));
+    // The end, by itself or from a signal handler.
+    failed |= allow(SCMP_SYS(exit_group));
+    failed |= allow(SCMP_SYS(exit));
+    failed |= allow(SCMP_SYS(rt_sigreturn));
+#ifdef KORVANDI_SANITIZE
+    // AddressSanitizer and UndefinedBehaviorSanitizer, as they run and
+    // report: their own signal stacks and handlers, the thread they report
+    // from, their reports on the error output. The release build's list
+    // stays as above; this one is only ever built with the sanitizers.
+    failed |= allow(SCMP_SYS(sigaltstack));
+    failed |= allow(SCMP_SYS(rt_sigaction));
+    failed |= allow(SCMP_SYS(rt_sigprocmask));
+    failed |= allow(SCMP_SYS(getpid));
+    failed |= allow(SCMP_SYS(gettid));
+    failed |= allow(SCMP_SYS(sched_yield));
+    failed |= allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+#endif
+    return failed;
+}
+
+} // namespace
+
+std::string confineDecoder()
+{
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return "no_new_privs: " + errorText(errno);
+    // Whatever the game had open that was not close-on-exec.
+    if (close_range(WorkerChannel::gameEnd + 1, UINT_MAX, 0) != 0)
+        return "closing descriptors: " + errorText(errno);
+    const rlimit noCore{0, 0};
+    if (setrlimit(RLIMIT_CORE, &noCore) != 0)
+        return "RLIMIT_CORE: " + errorText(errno);
+#ifndef KORVANDI_SANITIZE
+    const rlimit memory{resource::mostWorkerAddressSpace, resource::mostWorkerAddressSpace};
+    if (setrlimit(RLIMIT_AS, &memory) != 0)
+        return "RLIMIT_AS: " + errorText(errno);
+#endif
+    const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS), seccomp_release);
+    if (!filter)
+        return "seccomp cannot start";
+    if (allowDecoding(filter.get()) != 0)
+        return "seccomp does not know a call of the list";
+    if (const int loaded = seccomp_load(filter.get()); loaded != 0)
+        return "seccomp: " + errorText(loaded);
+    return "";
+}

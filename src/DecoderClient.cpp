@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "DecoderClient.h"
+
+#include "PrintableText.h"
+#include "ResourceLimits.h"
+
+#include <cstring>
+#include <utility>
+
+using decoding::Answer;
+using decoding::Request;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An answer and its reason: one byte more than the longest, so that a
+// longer message shows as one.
+constexpr std::size_t mostAnswerBytes = sizeof(Answer) + resource::mostReasonBytes + 1;
+
+} // namespace
+
+DecoderClient::DecoderClient(std::filesystem::path program) : program(std::move(program)) {}
+
+void DecoderClient::stop()
+{
+    std::unique_ptr<WorkerProcess> ended;
+    const std::lock_guard<std::mutex> lock(guard);
+    ended.swap(worker);
+}
+
+void DecoderClient::interrupt()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    if (worker)
+        worker->interrupt();
+}
+
+std::string DecoderClient::ready()
+{
+    if (worker)
+        return "";
+    {
+        auto started = std::make_unique<WorkerProcess>(program);
+        const std::lock_guard<std::mutex> lock(guard);
+        worker = std::move(started);
+    }
+    if (!worker->startFailure().empty()) {
+        const std::string why = worker->startFailure();
+        stop();
+        return why;
+    }
+    std::vector<unsigned char> hello(mostAnswerBytes);
+    std::size_t received = 0;
+    const WorkerProcess::Reply reply =
+        worker->receive(hello.data(), hello.size(), received, Clock::now() + resource::longestWorkerStart);
+    Answer answer;
+    if (reply == WorkerProcess::Reply::Received && received >= sizeof answer)
+        std::memcpy(&answer, hello.data(), sizeof answer);
+    std::string why;
+    if (reply != WorkerProcess::Reply::Received || received < sizeof answer)
+        why = "the decoder did not start (" + worker->stop() + ")";
+    else if (answer.refused != 0)
+        why = "the decoder cannot be confined: " +
+              printableText(std::string(reinterpret_cast<const char*>(hello.data()) + sizeof answer,
+                                        std::min(received - sizeof answer, std::size_t{answer.reasonBytes})));
+    if (!why.empty())
+        stop();
+    return why;
+}
+
+DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsigned char>& file,
+                                         std::chrono::milliseconds deadline, const std::string& late)
+{
+    request.fileBytes = file.size();
+    request.roomBytes = decoding::roomFor(request.task);
+    std::vector<SharedRegion> regions;
+    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
+    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
+    if (regions[0].empty() || regions[1].empty())
+        return {"no memory to hand the file to the decoder", {}, {}};
+    if (!file.empty())
+        std::memcpy(regions[0].data(), file.data(), file.size());
+    return exchange(request, std::move(regions), deadline, late);
+}
+
+DecoderClient::Result DecoderClient::ask(const Request& request, std::chrono::milliseconds deadline,
+                                         const std::string& late)
+{
+    return exchange(request, {}, deadline, late);
+}
+
+DecoderClient::Result DecoderClient::exchange(const Request& request, std::vector<SharedRegion> regions,
+                                              std::chrono::milliseconds deadline, const std::string& late)
+{
+    Result result;
+    result.refusal = ready();
+    if (!result.refusal.empty())
+        return result;
+    const SharedRegion* handed[] = {regions.size() > 0 ? &regions[0] : nullptr,
+                                    regions.size() > 1 ? &regions[1] : nullptr};
+    std::vector<unsigned char> message(mostAnswerBytes);
+    std::size_t received = 0;
+    WorkerProcess::Reply reply = WorkerProcess::Reply::Ended;
+    if (worker->send(&request, sizeof request, handed, regions.size()))
+        reply = worker->receive(message.data(), message.size(), received, Clock::now() + deadline);
+    if (reply == WorkerProcess::Reply::Late) {
+        stop();
+        result.refusal = late;
+        return result;
+    }
+    if (reply == WorkerProcess::Reply::Ended) {
+        result.refusal = "the decoder stopped on it (" + worker->stop() + ")";
+        stop();
+        return result;
+    }
+    std::string fault;
+    if (received < sizeof(Answer) || received >= mostAnswerBytes) {
+        fault = "a message of " + std::to_string(received) + " bytes";
+    } else {
+        std::memcpy(&result.answer, message.data(), sizeof(Answer));
+        fault = decoding::answerFault(request, result.answer);
+        if (fault.empty() && received != sizeof(Answer) + result.answer.reasonBytes)
+            fault = "a reason of other than its " + std::to_string(result.answer.reasonBytes) + " bytes";
+    }
+    if (!fault.empty()) {
+        stop();
+        result.refusal = "the decoder's answer does not add up (" + fault + ")";
+        return result;
+    }
+    if (result.answer.refused != 0) {
+        result.refusal = printableText(
+            std::string(reinterpret_cast<const char*>(message.data()) + sizeof(Answer), result.answer.reasonBytes));
+        return result;
+    }
+    if (regions.size() > 1)
+        result.room = std::move(regions[1]);
+    return result;
+}

@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "DecoderProtocol.h"
+#include "SharedRegion.h"
+#include "WorkerProcess.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One decoder worker as the game uses it: started when first needed, told
+// one request at a time, and killed and started again after a file it was
+// late on, stopped on, or answered what cannot be true.
+class DecoderClient {
+public:
+    explicit DecoderClient(std::filesystem::path program);
+
+    struct Result {
+        // Why the file gives nothing, in one line, or the empty string.
+        std::string refusal;
+        decoding::Answer answer;
+        // What the worker made of the file: pixels or samples, as its
+        // answer says, which the game has checked.
+        SharedRegion room;
+    };
+
+    // A request with the file's bytes, and a room of what the task needs
+    // at most. `late` is the reason for a file not done by the deadline.
+    Result run(decoding::Request request, const std::vector<unsigned char>& file, std::chrono::milliseconds deadline,
+               const std::string& late);
+    // A request on what the worker holds already: the track's chunks.
+    Result ask(const decoding::Request& request, std::chrono::milliseconds deadline, const std::string& late);
+
+    // Kills the worker, if one runs.
+    void stop();
+    // Kills the worker from another thread: what this one waits for ends.
+    void interrupt();
+
+private:
+    // Starts a worker if none runs, and waits for it to say it is confined:
+    // why it cannot serve, or the empty string.
+    std::string ready();
+    Result exchange(const decoding::Request& request, std::vector<SharedRegion> regions,
+                    std::chrono::milliseconds deadline, const std::string& late);
+
+    std::filesystem::path program;
+    // Replaced only by the thread that uses the client, under the lock,
+    // which interrupt() takes too.
+    std::mutex guard;
+    std::unique_ptr<WorkerProcess> worker;
+};

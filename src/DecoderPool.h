@@ -1,0 +1,97 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "DecoderClient.h"
+#include "DecoderProtocol.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The game's files decoded side by side, each in a decoder worker: a lane
+// of its own for each worker, which reads the next file and hands it over,
+// so that no file's decoder ever runs in the game. Files handed over while
+// the pool is busy share one loading time (longestLoading) from the first
+// of them. The lanes and their workers end with close(), before the
+// level's first frame; a later submission starts them again.
+class DecoderPool {
+public:
+    struct Job {
+        decoding::Task task = decoding::Task::Texture;
+        std::filesystem::path file;
+        // The level asks for the file's key: it is decoded first, and never
+        // skipped because the tree's loading time is spent.
+        bool levelFile = false;
+    };
+
+    struct Outcome {
+        // Passed over unread: not a regular file. Its reason is empty for
+        // a folder, which is passed over without a word.
+        bool passedOver = false;
+        DecoderClient::Result result;
+        // A font's bytes, which SFML opens once the worker has passed them.
+        std::vector<unsigned char> bytes;
+    };
+
+    // The outcomes of one submission, taken as they end, in any order.
+    class Batch {
+    public:
+        explicit Batch(std::size_t count) : outcomes(count) {}
+        // The index of the next outcome to end, or count once all are taken.
+        std::size_t next();
+        Outcome& outcome(std::size_t index) { return outcomes[index]; }
+
+    private:
+        friend class DecoderPool;
+        void finish(std::size_t index, Outcome outcome);
+
+        std::mutex guard;
+        std::condition_variable ended;
+        std::vector<Outcome> outcomes;
+        std::deque<std::size_t> finished;
+        std::size_t taken = 0;
+    };
+
+    ~DecoderPool();
+
+    // The one pool of the game.
+    static DecoderPool& shared();
+    // The worker program: korvandi-decoder beside the game's own program,
+    // unless the tests name their own.
+    static std::filesystem::path program();
+    static void useProgram(std::filesystem::path program);
+
+    // The request every job's task makes of a worker.
+    std::shared_ptr<Batch> submit(std::vector<Job> jobs, decoding::Request request);
+    // Ends the lanes and kills their workers; what is queued is skipped.
+    void close();
+
+private:
+    struct Queued {
+        std::shared_ptr<Batch> batch;
+        std::size_t index;
+        Job job;
+        decoding::Request request;
+    };
+
+    void serve(DecoderClient& client);
+    Outcome decode(DecoderClient& client, const Queued& queued);
+
+    std::mutex guard;
+    std::condition_variable waiting;
+    std::deque<Queued> queue;
+    bool closing = false;
+    // Jobs the lanes are decoding.
+    std::size_t running = 0;
+    std::chrono::steady_clock::time_point loadingEnds;
+    std::vector<std::thread> lanes;
+};

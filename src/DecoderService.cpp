@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "DecoderService.h"
+
+#include "FontCheck.h"
+#include "ImageDecoder.h"
+#include "ResourceLimits.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef KORVANDI_TEST_REQUESTS
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+using decoding::Answer;
+using decoding::Request;
+using decoding::Task;
+
+namespace {
+
+Answer refusal(const std::string& why, std::string& reason)
+{
+    Answer answer;
+    reason = why.substr(0, resource::mostReasonBytes);
+    if (reason.empty())
+        reason = "refused without a reason";
+    answer.refused = 1;
+    answer.reasonBytes = static_cast<std::uint32_t>(reason.size());
+    return answer;
+}
+
+// The file's bytes, as the decoders take them.
+std::vector<unsigned char> fileOf(const Request& request, const std::vector<SharedRegion>& regions)
+{
+    const unsigned char* start = regions[0].data();
+    return std::vector<unsigned char>(start, start + request.fileBytes);
+}
+
+bool hasRegions(const std::vector<SharedRegion>& regions)
+{
+    return regions.size() == 2 && !regions[0].empty() && !regions[1].empty();
+}
+
+#ifdef KORVANDI_TEST_REQUESTS
+// What the tests' own worker does on the requests that try its limits.
+[[noreturn]] void misbehave(Task task)
+{
+    switch (task) {
+    case Task::Crash: {
+        volatile int* const nowhere = nullptr;
+        *nowhere = 1;
+        break;
+    }
+    case Task::OpenFile:
+        open("/etc/hostname", O_RDONLY);
+        break;
+    case Task::MakeSocket:
+        socket(AF_INET, SOCK_STREAM, 0);
+        break;
+    case Task::RunProgram: {
+        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+        execv("/bin/true", argv);
+        break;
+    }
+    default:
+        break;
+    }
+    for (volatile unsigned long spin = 0;; spin = spin + 1) {
+    }
+}
+#endif
+
+} // namespace
+
+Answer DecoderService::serve(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+{
+    switch (request.task) {
+    case Task::Texture:
+        return texture(request, regions, reason);
+    case Task::Font:
+        return font(request, regions, reason);
+    case Task::Sound:
+        return sound(request, regions, reason);
+    case Task::OpenTrack:
+        return openTrack(request, regions, reason);
+    case Task::TrackChunk:
+        return trackChunk(request, reason);
+    case Task::SeekTrack:
+        if (track)
+            track->seek(request.frame);
+        return Answer();
+#ifdef KORVANDI_TEST_REQUESTS
+    case Task::Crash:
+    case Task::Hang:
+    case Task::OpenFile:
+    case Task::MakeSocket:
+    case Task::RunProgram:
+        misbehave(request.task);
+#endif
+    default:
+        return refusal("the decoder knows no such request", reason);
+    }
+}
+
+Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+{
+    if (!hasRegions(regions))
+        return refusal("no memory for the image", reason);
+    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), request.largestTexture);
+    if (!image.refusal.empty())
+        return refusal(image.refusal, reason);
+    if (image.pixels.size() > regions[1].size())
+        return refusal("the image is larger than its room", reason);
+    std::memcpy(regions[1].data(), image.pixels.data(), image.pixels.size());
+    Answer answer;
+    answer.width = image.width;
+    answer.height = image.height;
+    return answer;
+}
+
+Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+{
+    if (regions.empty() || regions[0].empty())
+        return refusal("no memory for the font", reason);
+    const std::string why = resource::fontRefusal(fileOf(request, regions));
+    return why.empty() ? Answer() : refusal(why, reason);
+}
+
+Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+{
+    if (!hasRegions(regions))
+        return refusal("no memory for the sound", reason);
+    const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions));
+    if (!sound.refusal.empty())
+        return refusal(sound.refusal, reason);
+    const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
+    if (bytes > regions[1].size())
+        return refusal("the sound is longer than its room", reason);
+    std::memcpy(regions[1].data(), sound.samples.data(), bytes);
+    Answer answer;
+    answer.width = sound.channelCount;
+    answer.height = sound.sampleRate;
+    answer.frames = sound.samples.size() / std::max(sound.channelCount, 1u);
+    return answer;
+}
+
+Answer DecoderService::openTrack(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+{
+    if (!hasRegions(regions))
+        return refusal("no memory for the track", reason);
+    trackFile = std::move(regions[0]);
+    trackRoom = std::move(regions[1]);
+    track = resource::openSound(std::make_unique<resource::MemoryBytes>(trackFile.data(), request.fileBytes));
+    if (!track->refusal().empty()) {
+        const Answer refused = refusal(track->refusal(), reason);
+        track.reset();
+        return refused;
+    }
+    Answer answer;
+    answer.width = track->channelCount();
+    answer.height = track->sampleRate();
+    return answer;
+}
+
+Answer DecoderService::trackChunk(const Request& request, std::string& reason)
+{
+    if (!track)
+        return refusal("no track is open", reason);
+    const std::size_t most = trackRoom.size() / sizeof(std::int16_t) / track->channelCount();
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(request.frame, most));
+    Answer answer;
+    answer.width = track->channelCount();
+    answer.height = track->sampleRate();
+    answer.frames = track->read(reinterpret_cast<std::int16_t*>(trackRoom.data()), wanted);
+    return answer;
+}

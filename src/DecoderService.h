@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "DecoderProtocol.h"
+#include "SharedRegion.h"
+#include "SoundDecoder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A decoder worker's work: one request at a time, through the decoder
+// units, from the file's region into the room's.
+class DecoderService {
+public:
+    // The answer to `request`, whose regions came with it (the file's, then
+    // the room); a refusal's reason in `reason`.
+    decoding::Answer serve(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
+
+private:
+    decoding::Answer texture(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer font(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer sound(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer openTrack(const decoding::Request& request, std::vector<SharedRegion>& regions,
+                               std::string& reason);
+    decoding::Answer trackChunk(const decoding::Request& request, std::string& reason);
+
+    // The track's file and room stay mapped while it plays.
+    SharedRegion trackFile;
+    SharedRegion trackRoom;
+    std::unique_ptr<resource::SoundReader> track;
+};

@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// korvandi-decoder: the process in which the game's files are decoded.
+// The game starts it with its end of one channel, and it answers one
+// request after another until the game closes the channel or kills it.
+
+#include "Confinement.h"
+#include "DecoderProtocol.h"
+#include "DecoderService.h"
+#include "ResourceLimits.h"
+#include "WorkerChannel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The answer and its reason in one message.
+bool answer(WorkerChannel& channel, const decoding::Answer& answer, const std::string& reason)
+{
+    std::vector<unsigned char> message(sizeof answer + answer.reasonBytes);
+    std::memcpy(message.data(), &answer, sizeof answer);
+    std::memcpy(message.data() + sizeof answer, reason.data(), answer.reasonBytes);
+    return channel.send(message.data(), message.size());
+}
+
+// The worker's first answer says whether it is confined; one that is not
+// says why, and ends.
+constexpr int notConfined = 3;
+
+} // namespace
+
+int main()
+{
+    WorkerChannel channel;
+    const std::string confinement = confineDecoder();
+    decoding::Answer hello;
+    std::string reason;
+    if (!confinement.empty()) {
+        reason = confinement.substr(0, resource::mostReasonBytes);
+        hello.refused = 1;
+        hello.reasonBytes = static_cast<std::uint32_t>(reason.size());
+    }
+    if (!answer(channel, hello, reason) || !confinement.empty())
+        return notConfined;
+
+    DecoderService service;
+    for (;;) {
+        decoding::Request request;
+        std::size_t received = 0;
+        std::vector<SharedRegion::Handle> handles;
+        if (!channel.receive(&request, sizeof request, received, handles) || received != sizeof request)
+            return 0;
+        const std::uint64_t sizes[] = {request.fileBytes, request.roomBytes};
+        std::vector<SharedRegion> regions;
+        for (std::size_t i = 0; i < handles.size() && i < WorkerChannel::mostRegions; ++i)
+            regions.push_back(SharedRegion::adopt(handles[i], static_cast<std::size_t>(sizes[i])));
+        const decoding::Answer done = service.serve(request, regions, reason);
+        if (!answer(channel, done, reason))
+            return 0;
+    }
+}
