@@ -11,7 +11,7 @@ mode="${1:-play}"
 # shellcheck source=debian-packages.sh
 source "$root/scripts/debian-packages.sh"
 
-play_packages=(build-essential cmake pkg-config libsfml-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libsndfile1-dev
+play_packages=(build-essential cmake pkg-config libsfml-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libsndfile1-dev libseccomp-dev
   libmpg123-dev libopenal-dev fonts-quicksand)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
   desktop-file-utils appstream lintian dpkg-dev file clang-format reuse devscripts x11-utils diffoscope

@@ -136,8 +136,7 @@ void DecoderPool::serve(DecoderClient& client)
         lock.unlock();
         Outcome outcome;
         if (timeSpent)
-            outcome.result.refusal = "the game's time for loading files (" +
-                                     std::to_string(resource::longestLoading.count()) + " ms) is spent";
+            outcome.result.refusal = decoding::loadingSpentReason();
         else
             outcome = decode(client, queued);
         queued.batch->finish(queued.index, std::move(outcome));

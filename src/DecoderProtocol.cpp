@@ -58,6 +58,11 @@ std::string lateReason(Task task)
     }
 }
 
+std::string loadingSpentReason()
+{
+    return "the game's time for loading files (" + std::to_string(resource::longestLoading.count()) + " ms) is spent";
+}
+
 std::uint64_t sampleCount(const Answer& answer)
 {
     return answer.frames * answer.width;

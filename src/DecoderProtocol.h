@@ -32,7 +32,8 @@ enum class Task : std::uint32_t {
     TrackChunk,
     SeekTrack,
     // Only the tests' own worker answers these: it crashes, never
-    // answers, or tries what its confinement forbids.
+    // answers, or tries what its confinement forbids. It also answers a
+    // texture whose file says "overstate" with what cannot be true.
     Crash,
     Hang,
     OpenFile,
@@ -75,6 +76,8 @@ std::string answerFault(const Request& request, const Answer& answer);
 // worker was killed at that deadline.
 std::chrono::milliseconds deadlineOf(Task task);
 std::string lateReason(Task task);
+// The line for a file not started once the tree's loading time is spent.
+std::string loadingSpentReason();
 
 // The room a task's result needs at most.
 std::uint64_t roomFor(Task task);

@@ -110,6 +110,15 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
 {
     if (!hasRegions(regions))
         return refusal("no memory for the image", reason);
+#ifdef KORVANDI_TEST_REQUESTS
+    if (request.fileBytes == 9 && std::memcmp(regions[0].data(), "overstate", 9) == 0) {
+        // An image one pixel wider than the largest texture.
+        Answer answer;
+        answer.width = request.largestTexture + 1;
+        answer.height = 1;
+        return answer;
+    }
+#endif
     const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), request.largestTexture);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);

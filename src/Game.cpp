@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int stepIntervalMs = 11;
-constexpr double fullBag = 1000000;
 
 sf::Text makeStatusText()
 {
@@ -44,8 +43,8 @@ bool levelUsesAsset(const std::string& key)
 std::string statusString(int leftSand, double leakage, sf::Time playTime)
 {
     std::stringstream text;
-    text << "Sand: " << static_cast<double>(leftSand) / fullBag * 100 << "%\nBag health: " << 100 - leakage * 100
-         << "%\nTime: " << static_cast<int>(playTime.asSeconds());
+    text << "Sand: " << static_cast<double>(leftSand) / Player::fullBag * 100
+         << "%\nBag health: " << 100 - leakage * 100 << "%\nTime: " << static_cast<int>(playTime.asSeconds());
     return text.str();
 }
 
@@ -91,7 +90,7 @@ void Game::command(Keys keys)
     // Both arrows held cancel out; Left stops at the level's start.
     if (keys.right && !keys.left)
         hero.move(Player::Right);
-    else if (keys.left && !keys.right && hero.getX() > 0)
+    else if (keys.left && !keys.right && canWalkLeftFrom(hero.getX()))
         hero.move(Player::Left);
     if (keys.z)
         hero.jump(entities);

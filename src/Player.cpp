@@ -18,19 +18,23 @@ constexpr int walkStep = 5;
 constexpr int attackLength = 10;
 constexpr float wobbleAngle = 5.f;
 constexpr int wobblePeriod = 20;
-constexpr int fullBag = 1000000;
 // Carried at the hip: the bag's top-left corner relative to the hero's.
 const sf::Vector2f bagOffset(-12.f, 150.f);
 
 // Without a ground strip there is nothing to stand on and nothing to fall
 // to, so the hero counts as standing.
-bool airborneAbove(Player& hero, const EntityList& entities)
+bool airborneAbove(Player& hero, EntityList entities)
 {
     Entity* ground = findEntity("Ground", entities);
     return ground != nullptr && hero.inAir(ground->getSprite());
 }
 
 } // namespace
+
+bool canWalkLeftFrom(int worldX)
+{
+    return worldX > 0;
+}
 
 std::string bagTextureKey(double leakRate)
 {
@@ -136,7 +140,7 @@ void Player::leak()
     }
 }
 
-void Player::testFinish(EntityList& entities)
+void Player::testFinish(EntityList entities)
 {
     // A hero built without a flag has nowhere to record the finish.
     if (finishedFlag == nullptr)
@@ -156,7 +160,7 @@ void Player::moveVertically(bool airborne)
     }
 }
 
-void Player::attackStep(EntityList& entities)
+void Player::attackStep(EntityList entities)
 {
     if (attackTicks <= 0)
         return;
@@ -181,7 +185,7 @@ void Player::walk(bool airborne)
         }
         if (moveDirection == Right)
             worldX += walkStep;
-        else if (worldX > 0)
+        else if (canWalkLeftFrom(worldX))
             worldX -= walkStep;
         moveDirection = Idle;
         ++walkTicks;

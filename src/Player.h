@@ -15,6 +15,8 @@
 class Player : public Entity {
 public:
     enum MoveDirection { Right = 0, Left = 1, Idle = 2 };
+    // The sand a bag holds before it first leaks.
+    static constexpr int fullBag = 1000000;
 
     Player();
     explicit Player(bool* finished);
@@ -44,13 +46,16 @@ public:
 
 private:
     void leak();
-    void testFinish(EntityList& entities);
+    void testFinish(EntityList entities);
     void moveVertically(bool airborne);
-    void attackStep(EntityList& entities);
+    void attackStep(EntityList entities);
     void walk(bool airborne);
     void chooseImage(bool airborne);
     void chooseBagImage();
 };
+
+// The level starts at world x 0: no one walks left of it.
+bool canWalkLeftFrom(int worldX);
 
 // The bag's damage stage: "bag_0" to "bag_10" from the leak rate, or the
 // empty string while the rate is below 0.01 and the bag keeps its image.

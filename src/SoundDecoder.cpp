@@ -102,10 +102,12 @@ bool layerNamed(const std::string& head)
 
 // libsndfile reads a WAV file whose format chunk says MPEG layer III
 // through libmpg123, which then prints a line for every damaged frame.
-// Its first format chunk is the one that counts; wherever the chunk may
-// lie, its marker is followed by the chunk's size and the format's tag,
-// 0x0055, in either byte order (RIFF's or RIFX's). A 2 MB track is
-// looked through in about a millisecond.
+// The chunks are not walked: the whole file is searched, and any `fmt `
+// marker followed by a size and the tag 0x0055, in either byte order
+// (RIFF's or RIFX's), counts wherever it lies: behind a first format chunk
+// of another tag, or inside another chunk's data. So samples that happen to
+// spell those ten bytes refuse a PCM file too. A 2 MB track is looked
+// through in about a millisecond.
 bool holdsMp3Format(SoundBytes& bytes)
 {
     // The marker, the chunk's size, the tag.

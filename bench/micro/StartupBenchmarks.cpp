@@ -6,6 +6,7 @@
 
 #include "AssetManager.h"
 #include "InTurn.h"
+#include "LevelAssets.h"
 #include "Offscreen.h"
 
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path resources = KORVANDI_BENCH_RES;
-
-void emptyStore()
-{
-    AssetManager::textures.clear();
-    AssetManager::fonts.clear();
-    AssetManager::sounds.clear();
-}
 
 std::vector<std::string> filesIn(const fs::path& directory)
 {
@@ -64,7 +58,7 @@ void prepareLoads()
 // reference's do.
 void gameStartup()
 {
-    emptyStore();
+    emptyAssetStore();
     AssetManager::addTextures(resources / "textures");
     AssetManager::addFonts(resources / "fonts");
     AssetManager::addSounds(resources / "audio" / "sounds");
@@ -98,7 +92,7 @@ void BM_GameStartup(benchmark::State& state)
     prepareLoads();
     for (auto _ : state)
         gameStartup();
-    emptyStore();
+    emptyAssetStore();
 }
 BENCHMARK(BM_GameStartup)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +111,7 @@ void BM_StartupsInTurn(benchmark::State& state)
     ReferenceStartup load(state);
     prepareLoads();
     timeInTurn(state, gameStartup, load);
-    emptyStore();
+    emptyAssetStore();
 }
 BENCHMARK(BM_StartupsInTurn)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,8 @@
 //   korvandi-audio-check self-test       feeds the checks broken files and
 //                                        fails unless each is caught
 
+#include "TestFiles.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -178,12 +180,6 @@ Faults checkFile(const Bytes& b, bool music)
 
 // ---- self-test material -------------------------------------------------
 
-void put(Bytes& b, std::uint32_t v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        b.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
-}
-
 void tag(Bytes& b, const char* t)
 {
     for (int i = 0; i < 4; ++i)
@@ -195,20 +191,20 @@ Bytes encode(const std::vector<std::int16_t>& s, int rate = 22050)
     Bytes b;
     const auto data = static_cast<std::uint32_t>(s.size() * 2);
     tag(b, "RIFF");
-    put(b, 36 + data, 4);
+    putLittleEndian(b, 36 + data, 4);
     tag(b, "WAVE");
     tag(b, "fmt ");
-    put(b, 16, 4);
-    put(b, 1, 2);
-    put(b, 1, 2);
-    put(b, static_cast<std::uint32_t>(rate), 4);
-    put(b, static_cast<std::uint32_t>(rate) * 2, 4);
-    put(b, 2, 2);
-    put(b, 16, 2);
+    putLittleEndian(b, 16, 4);
+    putLittleEndian(b, 1, 2);
+    putLittleEndian(b, 1, 2);
+    putLittleEndian(b, static_cast<std::uint32_t>(rate), 4);
+    putLittleEndian(b, static_cast<std::uint32_t>(rate) * 2, 4);
+    putLittleEndian(b, 2, 2);
+    putLittleEndian(b, 16, 2);
     tag(b, "data");
-    put(b, data, 4);
+    putLittleEndian(b, data, 4);
     for (std::int16_t v : s)
-        put(b, static_cast<std::uint16_t>(v), 2);
+        putLittleEndian(b, static_cast<std::uint16_t>(v), 2);
     return b;
 }
 

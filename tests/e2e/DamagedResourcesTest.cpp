@@ -41,8 +41,9 @@ constexpr Ms endTimeout = patience;
 constexpr Ms frameTimeout = patience;
 constexpr Ms escapeTimeout = patience;
 
-// Whatever is dropped into the tree, the game's peak memory by its first
-// step stays within this; the untouched tree takes about 121 MiB. The
+// Whatever is dropped into the tree, the peak memory of the game and its
+// decoders by its first step stays within this, for one file alone; the
+// untouched tree takes about 121 MiB in the game and 20 MiB in the decoders. The
 // sanitizers' own bookkeeping costs more than the game, so their build
 // leaves it unchecked.
 constexpr long mostPeakKiB = 256 * 1024;
@@ -100,13 +101,7 @@ void replaceWithLoop(const fs::path& dir)
     fs::create_directory_symlink(dir.filename(), dir);
 }
 
-void putLe(std::string& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-void putBe(std::string& out, std::uint32_t value, int bytes)
+void putBigEndian(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -131,18 +126,18 @@ std::string wavDataBeforeFormat()
 {
     std::string body = "WAVE";
     body += "data";
-    putLe(body, 4, 4);
-    putLe(body, 0, 4);
+    putLittleEndian(body, 4, 4);
+    putLittleEndian(body, 0, 4);
     body += "fmt ";
-    putLe(body, 16, 4);
-    putLe(body, 1, 2);         // PCM
-    putLe(body, 1, 2);         // mono
-    putLe(body, 22050, 4);     // rate
-    putLe(body, 22050 * 2, 4); // bytes per second
-    putLe(body, 2, 2);         // block alignment
-    putLe(body, 16, 2);        // bits per sample
+    putLittleEndian(body, 16, 4);
+    putLittleEndian(body, 1, 2);         // PCM
+    putLittleEndian(body, 1, 2);         // mono
+    putLittleEndian(body, 22050, 4);     // rate
+    putLittleEndian(body, 22050 * 2, 4); // bytes per second
+    putLittleEndian(body, 2, 2);         // block alignment
+    putLittleEndian(body, 16, 2);        // bits per sample
     std::string file = "RIFF";
-    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    putLittleEndian(file, static_cast<std::uint32_t>(body.size()), 4);
     return file + body;
 }
 
@@ -161,13 +156,13 @@ std::string wavWithZeroField(std::size_t offset, int bytes)
 std::string hugeGif()
 {
     std::string gif = "GIF89a";
-    putLe(gif, 65535, 2);
-    putLe(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
     gif += std::string("\x00\x00\x00", 3); // no colour table
     gif += ',';
-    putLe(gif, 0, 4); // image at (0, 0)
-    putLe(gif, 65535, 2);
-    putLe(gif, 65535, 2);
+    putLittleEndian(gif, 0, 4); // image at (0, 0)
+    putLittleEndian(gif, 65535, 2);
+    putLittleEndian(gif, 65535, 2);
     gif += std::string("\x00\x02\x02\x44\x01\x00;", 7);
     return gif;
 }
@@ -189,14 +184,14 @@ std::uint32_t chunkCrc(const std::string& typeAndData)
 std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height)
 {
     std::string header = "IHDR";
-    putBe(header, width, 4);
-    putBe(header, height, 4);
+    putBigEndian(header, width, 4);
+    putBigEndian(header, height, 4);
     header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
     std::string png = "\x89PNG\r\n\x1a\n";
-    putBe(png, 13, 4);
+    putBigEndian(png, 13, 4);
     png += header;
-    putBe(png, chunkCrc(header), 4);
-    putBe(png, 0, 4);
+    putBigEndian(png, chunkCrc(header), 4);
+    putBigEndian(png, 0, 4);
     png += "IDAT";
     return png;
 }
@@ -275,6 +270,9 @@ struct Row {
     // The most lines stderr may hold in all, the game's and everyone
     // else's: for a file a library would print about.
     std::optional<std::size_t> mostLines;
+    // The most peak memory of the game and its decoders together, where
+    // not mostPeakKiB: for many costly files at once.
+    std::optional<long> mostPeak;
 
     Row followedBy(std::string pattern) const
     {
@@ -306,6 +304,12 @@ struct Row {
         row.mostLines = lines;
         return row;
     }
+    Row withinKiB(long peak) const
+    {
+        Row row = *this;
+        row.mostPeak = peak;
+        return row;
+    }
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -318,14 +322,14 @@ Row runs(std::string name, Damage damage, std::string ours = "")
     std::vector<std::string> lines;
     if (!ours.empty())
         lines.push_back(std::move(ours));
-    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "",
-               Server::Own,     std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "", Server::Own,
+               std::nullopt,    std::nullopt,      std::nullopt};
 }
 
 Row refuses(std::string name, Damage damage, std::string ours)
 {
-    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "",
-               Server::Own,     std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "", Server::Own,
+               std::nullopt,    std::nullopt,      std::nullopt};
 }
 
 // `text` as a regular expression matching exactly itself.
@@ -408,6 +412,23 @@ const Sight lastListedBag{[](const Screenshot& shot, const FixtureTree& tree) {
                               return last == "bag_0.png" ? png > 0 && jpg == 0 : jpg > 0 && png == 0;
                           },
                           "the bag drawn from whichever of bag_0.png and bag_0.jpg is listed last"};
+
+// Fifty fonts beside the game's whose charstrings never end: their
+// workers are killed at the deadline side by side, and those not started
+// once the tree's loading time is spent are skipped unread.
+Row manyEndlessFonts()
+{
+    constexpr int count = 50;
+    Row row = runs("FiftyFontsWhoseSubroutinesNeverEnd", [](FixtureTree& t) {
+        for (int i = 0; i < count; ++i)
+            fs::copy_file(testFont("endless-subrs.otf"), t.fonts() / ("endless" + std::to_string(10 + i) + ".otf"));
+    });
+    const std::string either = "(" + literal(decoding::lateReason(decoding::Task::Font)) + "|" +
+                               literal(decoding::loadingSpentReason()) + ")";
+    for (int i = 0; i < count; ++i)
+        row = row.followedBy(literal("korvandi: skipping res/fonts/endless") + "\\d\\d" + literal(".otf: ") + either);
+    return row.showing(bagShown);
+}
 
 std::vector<Row> treeRows()
 {
@@ -581,6 +602,7 @@ std::vector<Row> damagedFileRows()
             "FontWhoseSubroutinesNeverEnd",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },
             skipping("res/fonts/quicksand.ttf", literal(decoding::lateReason(decoding::Task::Font)))),
+        manyEndlessFonts(),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -876,6 +898,7 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
     GameOptions options;
     options.windowTimeout = frameTimeout;
     GameSession game(dir.path(), options);
+    FamilyPeak family(game.process().pid());
     auto ended = [&] {
         const auto status = game.process().waitExit(Ms(0));
         return (status ? status->describe() : std::string("still running")) + "; stderr:\n" + game.stderrText();
@@ -900,10 +923,13 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
             << saveFailureShot(first, "DamagedResources." + row.name);
     }
     if (peakChecked) {
-        const std::optional<long> peak = peakResidentKiB(game.process().pid());
+        const std::optional<long> peak = family.kib();
         ASSERT_TRUE(peak) << "no peak memory for the game: " << ended();
-        EXPECT_LE(*peak, mostPeakKiB) << "peak memory in KiB by the first step";
+        EXPECT_LE(*peak, row.mostPeak.value_or(mostPeakKiB))
+            << "peak memory in KiB by the first step, the game's and its " << family.children() << " decoders'";
     }
+    // After the first frame only the track's decoder runs beside the game.
+    EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";
     const auto status = game.quitWithEscape(escapeTimeout);
     ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "; stderr:\n" << game.stderrText();

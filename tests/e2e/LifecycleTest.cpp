@@ -14,6 +14,9 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <ostream>
+
 namespace e2e {
 namespace {
 
@@ -87,22 +90,39 @@ TEST_P(ScreenShape, TheWholeWindowLiesCentredOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Monitors, ScreenShape, ::testing::Values("1920x1080x24", "1280x1024x24", "1024x1280x24"));
 
-TEST_F(LifecycleTest, EscapeEndsTheGameWithExitCode0Within2Seconds)
+// One way the user asks the game to end: the row's name, what is sent, and
+// how it is sent before the test waits up to 2 s for the exit.
+struct QuitRequest {
+    const char* name;
+    const char* sent;
+    std::optional<ExitStatus> (*quit)(GameSession& session);
+};
+
+void PrintTo(const QuitRequest& request, std::ostream* out)
+{
+    *out << request.name;
+}
+
+class LifecycleQuit : public LevelTest, public ::testing::WithParamInterface<QuitRequest> {};
+
+TEST_P(LifecycleQuit, EndsTheGameWithExitCode0Within2Seconds)
 {
     startGame();
-    const auto status = game().quitWithEscape(Ms(2000));
-    ASSERT_TRUE(status) << "still running 2 s after Escape";
+    const auto status = GetParam().quit(game());
+    ASSERT_TRUE(status) << "still running 2 s after " << GetParam().sent;
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 }
 
-TEST_F(LifecycleTest, WindowManagerCloseRequestEndsTheGameWithExitCode0Within2Seconds)
-{
-    startGame();
-    game().window().requestClose();
-    const auto status = game().process().waitExit(Ms(2000));
-    ASSERT_TRUE(status) << "still running 2 s after WM_DELETE_WINDOW";
-    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
-}
+// Numbered rows, printed by name, as ctest's discovery then names each test
+// (LifecycleQuit.EndsTheGameWithExitCode0Within2Seconds/Escape).
+INSTANTIATE_TEST_SUITE_P(
+    , LifecycleQuit,
+    ::testing::Values(QuitRequest{"Escape", "Escape",
+                                  [](GameSession& session) { return session.quitWithEscape(Ms(2000)); }},
+                      QuitRequest{"WindowManagerClose", "WM_DELETE_WINDOW", [](GameSession& session) {
+                                      session.window().requestClose();
+                                      return session.process().waitExit(Ms(2000));
+                                  }}));
 
 TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
 {

@@ -3,9 +3,13 @@
 
 // The level's music, recorded through OpenAL Soft's wave-file driver.
 
+#include "DecoderProtocol.h"
 #include "GameSession.h"
+#include "ProcessUsage.h"
 #include "Sound.h"
 #include "WavFiles.h"
+
+#include <signal.h>
 
 #include <cmath>
 #include <sstream>
@@ -93,6 +97,26 @@ TEST_F(MusicTest, WithoutTheTrackTheGameStillStartsAndRunsSilently)
     ASSERT_TRUE(sound);
     EXPECT_GE(sound->seconds(), 0.5);
     EXPECT_LT(peakOf(*sound), 0.001f) << "sound without a track";
+}
+
+// The track's decoder is the one process of ours that runs beside the
+// game once the level plays: killed, the music stops with one line, and
+// the level goes on until Escape.
+TEST_F(MusicTest, KilledTrackDecoderStopsTheMusicAndTheLevelPlaysOn)
+{
+    writeFixture();
+    tree().writeMusic(wavBytes(pattern(), rate));
+    startGame(waveDriver());
+    const std::vector<pid_t> workers = childrenOf(game().process().pid());
+    ASSERT_EQ(workers.size(), 1u) << "processes of the game's beside it after the first frame";
+    ASSERT_EQ(kill(workers[0], SIGKILL), 0);
+    waitUntil([&] { return game().stderrText().find('\n') != std::string::npos; }, patience, Ms(10));
+    EXPECT_EQ(game().stderrText(), "korvandi: the music stopped: the decoder stopped on it (signal 9)\n");
+    EXPECT_TRUE(holdUntil({"Right"}, [&](const Screenshot& shot) { return worldX(shot).value_or(0) > 0; }).valid())
+        << "the level stopped with the music";
+    const auto status = game().quitWithEscape(patience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 }
 
 } // namespace

@@ -11,12 +11,6 @@ namespace e2e {
 
 namespace {
 
-void putLe(std::string& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
 std::uint32_t getLe(const std::string& in, std::size_t at, int bytes)
 {
     std::uint32_t value = 0;
@@ -31,19 +25,19 @@ std::string wavBytes(const std::vector<std::int16_t>& samples, unsigned rate)
 {
     const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
     std::string out = "RIFF";
-    putLe(out, 36 + dataSize, 4);
+    putLittleEndian(out, 36 + dataSize, 4);
     out += "WAVEfmt ";
-    putLe(out, 16, 4);
-    putLe(out, 1, 2); // PCM
-    putLe(out, 1, 2); // mono
-    putLe(out, rate, 4);
-    putLe(out, rate * 2, 4); // bytes per second
-    putLe(out, 2, 2);        // block align
-    putLe(out, 16, 2);       // bits per sample
+    putLittleEndian(out, 16, 4);
+    putLittleEndian(out, 1, 2); // PCM
+    putLittleEndian(out, 1, 2); // mono
+    putLittleEndian(out, rate, 4);
+    putLittleEndian(out, rate * 2, 4); // bytes per second
+    putLittleEndian(out, 2, 2);        // block align
+    putLittleEndian(out, 16, 2);       // bits per sample
     out += "data";
-    putLe(out, dataSize, 4);
+    putLittleEndian(out, dataSize, 4);
     for (std::int16_t sample : samples)
-        putLe(out, static_cast<std::uint16_t>(sample), 2);
+        putLittleEndian(out, static_cast<std::uint16_t>(sample), 2);
     return out;
 }
 

@@ -10,6 +10,7 @@
 // line or a silent load.
 #include "AssetManager.h"
 #include "DecoderProtocol.h"
+#include "LevelAssets.h"
 #include "MusicStream.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
@@ -39,8 +40,7 @@ const fs::path gameResources = KORVANDI_RESOURCES;
 struct Reproducer {
     // Under tests/fuzz/regressions: the kind's folder, then the file.
     const char* file;
-    // What the gate says, as the skip line ends; {largest} stands for the
-    // largest texture the graphics driver takes. Empty: the file loads.
+    // What the gate says, as the skip line ends. Empty: the file loads.
     const char* reason;
 };
 
@@ -86,9 +86,6 @@ const std::vector<Reproducer> reproducers = {
 
 std::string expectedReason(std::string reason)
 {
-    const std::string largest = "{largest}";
-    if (const std::size_t at = reason.find(largest); at != std::string::npos)
-        reason.replace(at, largest.size(), std::to_string(sf::Texture::getMaximumSize()));
     if (reason.rfind("sound of ", 0) == 0)
         reason += formatLimit;
     // The deadlines are the sanitizer build's own.
@@ -120,14 +117,8 @@ public:
 // Each case starts and ends with empty tables.
 class StoreCase : public ::testing::Test {
 protected:
-    void SetUp() override { clearAll(); }
-    void TearDown() override { clearAll(); }
-    static void clearAll()
-    {
-        AssetManager::textures.clear();
-        AssetManager::fonts.clear();
-        AssetManager::sounds.clear();
-    }
+    void SetUp() override { emptyAssetStore(); }
+    void TearDown() override { emptyAssetStore(); }
 };
 
 class ReproducerCase : public StoreCase, public ::testing::WithParamInterface<Reproducer> {};

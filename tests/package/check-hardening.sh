@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-hardening.sh BUILD_DIR
 # Installs the game stripped, as the package has it, into a staging prefix
-# and runs Debian's hardening-check on the binary: PIE, the stack protector,
+# and runs Debian's hardening-check on the game and its decoder: PIE, the stack protector,
 # RELRO and BIND_NOW must be there. Two of its checks cannot pass here, so
 # they are shown but not required:
 #   Fortify Source: the game is built with _FORTIFY_SOURCE=2, but its only
@@ -24,4 +24,5 @@ command -v hardening-check >/dev/null ||
     { echo "check-hardening: hardening-check is missing (Debian package devscripts)" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$tmp/prefix" --strip >/dev/null
-hardening-check --verbose --nofortify --nocfprotection "$tmp/prefix/lib/games/korvandi/korvandi"
+hardening-check --verbose --nofortify --nocfprotection "$tmp/prefix/lib/games/korvandi/korvandi" \
+    "$tmp/prefix/lib/games/korvandi/korvandi-decoder"

@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # PNG width and height, from the IHDR chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{printf "%dx%d", $3*256+$4, $7*256+$8}'; }
 
-for exe in games/korvandi lib/games/korvandi/korvandi; do
+for exe in games/korvandi lib/games/korvandi/korvandi lib/games/korvandi/korvandi-decoder; do
     [ -f "$prefix/$exe" ] && [ -x "$prefix/$exe" ] || fail "$exe is not an executable file"
 done
 head -n 1 "$prefix/games/korvandi" | grep -qx '#!/bin/sh' || fail "games/korvandi is not a sh script"

@@ -8,7 +8,7 @@
 // refuses and the removal never gets past, and the audio device would be
 // closed only then.
 
-#include "AssetManager.h"
+#include "LevelAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,7 @@ namespace {
 
 class EmptyStoreAtEnd : public ::testing::Environment {
 public:
-    void TearDown() override
-    {
-        AssetManager::textures.clear();
-        AssetManager::fonts.clear();
-        AssetManager::sounds.clear();
-    }
+    void TearDown() override { emptyAssetStore(); }
 };
 
 // GoogleTest owns the environment.

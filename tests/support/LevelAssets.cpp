@@ -24,6 +24,13 @@ void writeImage(const fs::path& file, sf::Vector2u size, sf::Color colour)
         throw std::runtime_error("cannot write " + file.string());
 }
 
+void emptyAssetStore()
+{
+    AssetManager::textures.clear();
+    AssetManager::fonts.clear();
+    AssetManager::sounds.clear();
+}
+
 namespace level {
 namespace {
 

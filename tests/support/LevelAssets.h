@@ -11,6 +11,9 @@
 
 void writeImage(const std::filesystem::path& file, sf::Vector2u size, sf::Color colour);
 
+// Empties the asset store's three tables.
+void emptyAssetStore();
+
 // The level's textures as solid-colour images of the real art's sizes, and
 // the Quicksand font, written to disk once and loaded through the asset store.
 namespace level {

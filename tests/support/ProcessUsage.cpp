@@ -3,6 +3,9 @@
 
 #include "ProcessUsage.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -47,4 +50,56 @@ std::optional<long> peakResidentKiB(pid_t pid)
             return std::stol(line.substr(6));
     }
     return std::nullopt;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream listed(procFile(pid, ("task/" + task.path().filename().string() + "/children").c_str()));
+        for (pid_t child; listed >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+FamilyPeak::FamilyPeak(pid_t parent) : parent(parent), poller([this] { poll(); }) {}
+
+FamilyPeak::~FamilyPeak()
+{
+    done = true;
+    poller.join();
+}
+
+void FamilyPeak::poll()
+{
+    while (!done) {
+        for (const pid_t child : childrenOf(parent)) {
+            if (const std::optional<long> peak = peakResidentKiB(child)) {
+                const std::lock_guard<std::mutex> lock(guard);
+                long& seen = childPeaks[child];
+                seen = std::max(seen, *peak);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::optional<long> FamilyPeak::kib()
+{
+    const std::optional<long> own = peakResidentKiB(parent);
+    if (!own)
+        return std::nullopt;
+    const std::lock_guard<std::mutex> lock(guard);
+    long all = *own;
+    for (const auto& child : childPeaks)
+        all += child.second;
+    return all;
+}
+
+std::size_t FamilyPeak::children()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    return childPeaks.size();
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@ void writeBytes(const std::filesystem::path& file, const std::vector<unsigned ch
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // Every byte of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
+
+// Appends the low `bytes` bytes of `value`, least significant first, as
+// RIFF and GIF headers store their numbers: to a string or a byte vector.
+template <typename Bytes>
+void putLittleEndian(Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xff));
+}
 
 // The Quicksand font that Debian's fonts-quicksand installs.
 std::filesystem::path quicksandFont();

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AssetManager.h"
+#include "Ground.h"
 #include "LevelFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,11 @@ std::set<std::string> textureKeys()
 // Each test starts from empty tables and leaves the level's fixture behind.
 class AssetManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { clearAll(); }
+    void SetUp() override { emptyAssetStore(); }
     void TearDown() override
     {
-        clearAll();
+        emptyAssetStore();
         level::loadAssets();
-    }
-    static void clearAll()
-    {
-        AssetManager::textures.clear();
-        AssetManager::fonts.clear();
-        AssetManager::sounds.clear();
     }
 
     TempDir dir;
@@ -161,27 +156,20 @@ TEST_F(AssetManagerTest, FontsAndSoundsUseTheirOwnTables)
     EXPECT_TRUE(AssetManager::textures.empty());
 }
 
-TEST_F(AssetManagerTest, ReferencesStayValidWhileEntriesAreAdded)
+// Actors keep pointers into the store: a texture an actor took stays the
+// store's own, with the setting the actor gave it, while the store grows.
+TEST_F(AssetManagerTest, AnActorsTextureStaysTheStoresWhileEntriesAreAdded)
 {
-    writeImage(dir.path() / "monster.png", {7, 7}, sf::Color::Green);
-    AssetManager::addTextures(dir.path());
-    sf::Texture& first = AssetManager::getTexture("monster");
+    level::loadAssets();
+    const Ground ground;
+    const sf::Texture* taken = ground.getSprite().getTexture();
 
     for (int i = 0; i < 50; ++i)
         writeImage(dir.path() / ("extra_" + std::to_string(i) + ".png"), {1, 1}, sf::Color::Green);
     AssetManager::addTextures(dir.path());
 
-    EXPECT_EQ(&AssetManager::getTexture("monster"), &first);
-    EXPECT_EQ(first.getSize(), sf::Vector2u(7, 7));
-}
-
-TEST_F(AssetManagerTest, ASettingChangedThroughOneLookupIsSeenByTheNext)
-{
-    writeImage(dir.path() / "ground_tile.png", {2, 2}, sf::Color::Green);
-    AssetManager::addTextures(dir.path());
-
-    AssetManager::getTexture("ground_tile").setRepeated(true);
-
+    ASSERT_EQ(&AssetManager::getTexture("ground_tile"), taken);
+    EXPECT_EQ(taken->getSize(), level::groundSize);
     EXPECT_TRUE(AssetManager::getTexture("ground_tile").isRepeated());
 }
 

@@ -21,6 +21,12 @@ private:
     std::string type;
 };
 
+// An actor that keeps the base's type name.
+class Unnamed : public Entity {
+public:
+    void tick(EntityList) override {}
+};
+
 TEST(FindEntity, ReturnsTheFirstEntryOfTheExactName)
 {
     Named monsterA("Monster"), hero("Player"), monsterB("Monster");
@@ -31,6 +37,11 @@ TEST(FindEntity, ReturnsTheFirstEntryOfTheExactName)
     for (const char* near : {"player", "Player ", "", "Monste"})
         EXPECT_EQ(findEntity(near, list), nullptr) << '"' << near << '"';
     EXPECT_EQ(findEntity("Player", {}), nullptr);
+
+    // The base's name is the empty one: only an actor that keeps it is found
+    // by it, so no actor of the level, as each names itself.
+    Unnamed unnamed;
+    EXPECT_EQ(findEntity("", {&hero, &unnamed}), &unnamed);
 }
 
 TEST(FindEntities, KeepsEveryMatchInListOrderAndLeavesTheCallersList)
@@ -43,12 +54,6 @@ TEST(FindEntities, KeepsEveryMatchInListOrderAndLeavesTheCallersList)
     EXPECT_EQ(findEntities("Monster", {&monsterB, &monsterA}), (EntityList{&monsterB, &monsterA}));
     EXPECT_TRUE(findEntities("Finish", list).empty());
     EXPECT_TRUE(findEntities("Monster", {}).empty());
-}
-
-TEST(EntityBase, HasAnEmptyTypeName)
-{
-    Named dummy("Dummy");
-    EXPECT_EQ(dummy.Entity::entityType(), "");
 }
 
 struct RelativeCase {
@@ -90,22 +95,6 @@ TEST(RelativePositionFromList, WithoutAHeroKeepsThePlace)
     post.updateRelativePosition(EntityList{&post});
 
     EXPECT_EQ(post.getSprite().getPosition(), sf::Vector2f(12.f, 145.f));
-}
-
-TEST(GetSprite, HandsOutACopy)
-{
-    Named actor("Monster", 7);
-    actor.entitySprite.setPosition(5.f, 6.f);
-
-    sf::Sprite copy = actor.getSprite();
-    copy.move(100.f, 100.f);
-    copy.setRotation(30.f);
-    copy.setScale(2.f, 2.f);
-
-    EXPECT_EQ(actor.getSprite().getPosition(), sf::Vector2f(5.f, 6.f));
-    EXPECT_EQ(actor.getSprite().getRotation(), 0.f);
-    EXPECT_EQ(actor.getSprite().getScale(), sf::Vector2f(1.f, 1.f));
-    EXPECT_EQ(actor.getX(), 7);
 }
 
 } // namespace

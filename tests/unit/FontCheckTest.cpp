@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -69,14 +67,13 @@ std::string bdf(const BdfFont& font)
     return text + "ENDFONT\n";
 }
 
-TEST(FontCheck, PassesTheGameFontInAFewMilliseconds)
+// Only that it passes: what the check costs on it is the benchmark's to time
+// (bench/micro/FontCheckBenchmarks.cpp), as a unit test asserts no time.
+TEST(FontCheck, PassesTheGameFont)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand).bytes;
     ASSERT_FALSE(bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(resource::checkFont(bytes).refusal, "");
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::cout << "Quicksand's glyph check took " << took.count() << " ms" << std::endl;
 }
 
 struct Refusal {
@@ -207,7 +204,6 @@ TEST_P(RealFontPasses, TheCheck)
     const resource::FontVerdict verdict = resource::checkFont(bytes);
     EXPECT_EQ(verdict.refusal, "");
     EXPECT_GT(verdict.freetypeBytes, 0u);
-    std::cout << GetParam().name << ": FreeType peaked at " << verdict.freetypeBytes << " bytes" << std::endl;
 }
 
 // TrueType, CFF, Type 1, TrueType and CFF collections, from Debian's

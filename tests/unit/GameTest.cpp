@@ -3,6 +3,7 @@
 
 #include "Game.h"
 #include "LevelFixture.h"
+#include "PixelDifference.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -201,6 +202,13 @@ TEST_F(GameTest, DrawsTheLayersFromBackToFront)
         for (unsigned x = 10; x < 300 && !textDrawn; ++x)
             textDrawn = shot.getPixel(x, y) == sf::Color::Black;
     EXPECT_TRUE(textDrawn);
+
+    // Drawing takes copies of the sprites and changes no actor: they stand
+    // where they stood, and the next frame is the same.
+    EXPECT_EQ(game->hero.getSprite().getPosition(), sf::Vector2f(50.f, 402.5f));
+    EXPECT_EQ(game->monster->getSprite().getPosition(), sf::Vector2f(70.f, 350.f));
+    const sf::Image again = frame();
+    EXPECT_EQ(rgbaDifference(shot.getPixelsPtr(), again.getPixelsPtr(), 800 * 800 * 4).largest, 0u);
 }
 
 TEST_F(GameTest, DrawsThePostOverTheMonsterAndUnderTheHero)

@@ -7,6 +7,7 @@
 #include "SoundDecoder.h"
 #include "ResourceLimits.h"
 #include "SoundFiles.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -239,22 +240,16 @@ Bytes mpegHeaders()
     return mpegFrameHeaders(1024);
 }
 
-void putLe(Bytes& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
 // A WAVE file whose format chunk says MPEG layer III, behind a JUNK chunk
 // of `junk` bytes, its data the same flood.
 Bytes wavOfMpegHeaders(std::uint32_t junk = 2)
 {
     Bytes body = text("WAVEJUNK");
-    putLe(body, junk, 4);
+    putLittleEndian(body, junk, 4);
     body.resize(body.size() + junk);
     const Bytes format = text("fmt ");
     body.insert(body.end(), format.begin(), format.end());
-    putLe(body, 30, 4);
+    putLittleEndian(body, 30, 4);
     for (const auto& [value, bytes] : std::vector<std::pair<std::uint32_t, int>>{{0x55, 2},
                                                                                  {2, 2},
                                                                                  {44100, 4},
@@ -267,14 +262,14 @@ Bytes wavOfMpegHeaders(std::uint32_t junk = 2)
                                                                                  {417, 2},
                                                                                  {1, 2},
                                                                                  {1393, 2}})
-        putLe(body, value, bytes);
+        putLittleEndian(body, value, bytes);
     const Bytes data = text("data");
     body.insert(body.end(), data.begin(), data.end());
     const Bytes flood = mpegHeaders();
-    putLe(body, static_cast<std::uint32_t>(flood.size()), 4);
+    putLittleEndian(body, static_cast<std::uint32_t>(flood.size()), 4);
     body.insert(body.end(), flood.begin(), flood.end());
     Bytes file = text("RIFF");
-    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    putLittleEndian(file, static_cast<std::uint32_t>(body.size()), 4);
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
