@@ -322,14 +322,14 @@ Row runs(std::string name, Damage damage, std::string ours = "")
     std::vector<std::string> lines;
     if (!ours.empty())
         lines.push_back(std::move(ours));
-    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "", Server::Own,
-               std::nullopt,    std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Runs, std::move(lines), "",
+               Server::Own,     std::nullopt,      std::nullopt,  std::nullopt};
 }
 
 Row refuses(std::string name, Damage damage, std::string ours)
 {
-    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "", Server::Own,
-               std::nullopt,    std::nullopt,      std::nullopt};
+    return Row{std::move(name), std::move(damage), Outcome::Refuses, {std::move(ours)}, "",
+               Server::Own,     std::nullopt,      std::nullopt,     std::nullopt};
 }
 
 // `text` as a regular expression matching exactly itself.
@@ -423,8 +423,8 @@ Row manyEndlessFonts()
         for (int i = 0; i < count; ++i)
             fs::copy_file(testFont("endless-subrs.otf"), t.fonts() / ("endless" + std::to_string(10 + i) + ".otf"));
     });
-    const std::string either = "(" + literal(decoding::lateReason(decoding::Task::Font)) + "|" +
-                               literal(decoding::loadingSpentReason()) + ")";
+    const std::string either =
+        "(" + literal(decoding::lateReason(decoding::Task::Font)) + "|" + literal(decoding::loadingSpentReason()) + ")";
     for (int i = 0; i < count; ++i)
         row = row.followedBy(literal("korvandi: skipping res/fonts/endless") + "\\d\\d" + literal(".otf: ") + either);
     return row.showing(bagShown);
