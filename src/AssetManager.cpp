@@ -135,10 +135,9 @@ Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const
 {
     const auto found = table.find(key);
     if (found == table.end()) {
-        std::cerr << "korvandi: missing " << kind << " \"" << printableText(key) << "\" (no file "
-                  << printableText(key) << ".* in "
-                  << (source.empty() ? "any loaded directory" : printableText(source.generic_string())) << ")"
-                  << std::endl;
+        std::cerr << "korvandi: missing " << kind << " \"" << printableText(key) << "\" (no file " << printableText(key)
+                  << ".* in " << (source.empty() ? "any loaded directory" : printableText(source.generic_string()))
+                  << ")" << std::endl;
         // _Exit, not exit: the static tables' destructors would talk to a
         // graphics context that may be half torn down at this point.
         std::_Exit(EXIT_FAILURE);

@@ -26,8 +26,9 @@ class FolderDecoding {
 public:
     enum class Kind { Textures, Fonts, Sounds };
 
-    FolderDecoding(std::filesystem::path path, Kind kind,
-                   std::function<bool(const std::string&)> levelUses = [](const std::string&) { return false; });
+    FolderDecoding(
+        std::filesystem::path path, Kind kind,
+        std::function<bool(const std::string&)> levelUses = [](const std::string&) { return false; });
     ~FolderDecoding();
     FolderDecoding(const FolderDecoding&) = delete;
     FolderDecoding& operator=(const FolderDecoding&) = delete;

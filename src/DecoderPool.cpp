@@ -89,7 +89,8 @@ std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, d
         }
     }
     // The level's files go ahead of every other, in the order they came.
-    auto levelEnd = std::find_if(queue.begin(), queue.end(), [](const Queued& queued) { return !queued.job.levelFile; });
+    auto levelEnd =
+        std::find_if(queue.begin(), queue.end(), [](const Queued& queued) { return !queued.job.levelFile; });
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].levelFile)
             levelEnd = std::next(queue.insert(levelEnd, Queued{batch, i, jobs[i], request}));

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #ifdef KORVANDI_TEST_REQUESTS
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 

@@ -33,10 +33,10 @@ bool drawnInFixedLayer(Entity& entity)
 
 bool levelUsesAsset(const std::string& key)
 {
-    static const std::set<std::string> keys = {
-        "tomblin", "tomblin_jump", "tomblin_attack", "bag_0", "bag_1", "bag_2",   "bag_3",      "bag_4",      "bag_5",
-        "bag_6",   "bag_7",        "bag_8",          "bag_9", "bag_10", "monster", "ground_tile", "background", "finish",
-        "quicksand"};
+    static const std::set<std::string> keys = {"tomblin",     "tomblin_jump", "tomblin_attack", "bag_0",    "bag_1",
+                                               "bag_2",       "bag_3",        "bag_4",          "bag_5",    "bag_6",
+                                               "bag_7",       "bag_8",        "bag_9",          "bag_10",   "monster",
+                                               "ground_tile", "background",   "finish",         "quicksand"};
     return keys.count(key) != 0;
 }
 

@@ -33,10 +33,22 @@ public:
     // `bytes`; an empty one otherwise. The region takes the handle.
     static SharedRegion adopt(Handle handle, std::size_t bytes);
 
-    bool empty() const { return base == nullptr; }
-    unsigned char* data() const { return base; }
-    std::size_t size() const { return length; }
-    Handle handle() const { return native; }
+    bool empty() const
+    {
+        return base == nullptr;
+    }
+    unsigned char* data() const
+    {
+        return base;
+    }
+    std::size_t size() const
+    {
+        return length;
+    }
+    Handle handle() const
+    {
+        return native;
+    }
 
 private:
     void release();

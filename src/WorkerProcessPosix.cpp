@@ -101,9 +101,11 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
     if (pid < 0)
         return Reply::Ended;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd waiting{channel, POLLIN, 0};
-        const int ready = poll(&waiting, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        const int ready =
+            poll(&waiting, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)

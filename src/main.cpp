@@ -126,8 +126,7 @@ int main(int argc, char* argv[])
         loadAssets(window, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
         std::cerr << "korvandi: cannot read " << printableText(error.path1().generic_string()) << ": "
-                  << error.code().message()
-                  << std::endl;
+                  << error.code().message() << std::endl;
         return 1;
     }
 

@@ -98,13 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"RefusalOfTheLongestReason", Task::Font, refusal(resource::mostReasonBytes), ""},
         AnswerCase{"RefusalPastTheLongestReason", Task::Font, refusal(resource::mostReasonBytes + 1),
                    "a reason of 513 bytes"},
-        AnswerCase{"NeitherDoneNorRefused", Task::Font, [] {
+        AnswerCase{"NeitherDoneNorRefused", Task::Font,
+                   [] {
                        Answer answer;
                        answer.refused = 2;
                        return answer;
                    }(),
                    "an answer neither done nor refused"},
-        AnswerCase{"ReasonForAFileItLoaded", Task::Font, [] {
+        AnswerCase{"ReasonForAFileItLoaded", Task::Font,
+                   [] {
                        Answer answer;
                        answer.reasonBytes = 3;
                        return answer;
