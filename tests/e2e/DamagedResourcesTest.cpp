@@ -582,6 +582,17 @@ std::vector<Row> damagedFileRows()
                                 paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared));
             },
             skipping("res/textures/background.png", "JPEG image: its scans walk more than \\d+ blocks")),
+        // Arithmetic-coded refinement scans that walk every position of every
+        // block for next to no bytes.
+        runs(
+            "BackdropIsAJpegOfArithmeticRefinements",
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "background"),
+                                paddedTo(arithmeticRefinements(Colour::YCbCr, 4096, 5), jpegBytesFor4096Squared));
+            },
+            skipping("res/textures/background.png",
+                     "JPEG image: its arithmetic-coded scans walk more than \\d+ coefficient positions, for a file of "
+                     "65536 bytes")),
         // The most memory an ordinary progressive file may take, for a bag
         // not drawn at start.
         runs(
@@ -594,6 +605,17 @@ std::vector<Row> damagedFileRows()
             "FontIsAZigZagOf16000Points",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag.ttf"); },
             skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 16000 points (at most 4000)"))),
+        // Small files FreeType would hold tens of megabytes for, all the run.
+        runs(
+            "FontIsAWoffOfA30MiBPrivateTable",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "private-table.woff"); },
+            skipping("res/fonts/quicksand.ttf",
+                     "FreeType needs more than 4194304 bytes for a font file of \\d+ bytes")),
+        runs(
+            "FontIsABdfOf690UnfilledGlyphs",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "unfilled.bdf"); },
+            skipping("res/fonts/quicksand.ttf",
+                     "FreeType needs more than 4194304 bytes for a font file of \\d+ bytes")),
         runs(
             "FontIsAZigZagDrawnBySubroutines",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag-subrs.otf"); },
