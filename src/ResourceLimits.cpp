@@ -46,8 +46,8 @@ std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize)
         return "more than " + std::to_string(mostJpegScans) + " scans";
     if (work.scanBlocks > mostJpegScanBlocks)
         return "its scans walk more than " + std::to_string(mostJpegScanBlocks) + " blocks";
-    const std::uint64_t positions =
-        std::max<std::uint64_t>(freeJpegArithmeticPositions, jpegArithmeticPositionsPerByte * fileSize);
+    const std::uint64_t beyondFree = fileSize > jpegFreePositionsBytes ? fileSize - jpegFreePositionsBytes : 0;
+    const std::uint64_t positions = freeJpegArithmeticPositions + jpegArithmeticPositionsPerByte * beyondFree;
     if (work.arithmeticPositions > positions)
         return "its arithmetic-coded scans walk more than " + std::to_string(positions) +
                " coefficient positions, for a file of " + std::to_string(fileSize) + " bytes";

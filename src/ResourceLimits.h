@@ -115,18 +115,21 @@ constexpr std::uint64_t mostJpegScanBlocks = 5632u << 10;
 // 12 to 14 ms for one whose blocks end at once; the whole 4096 x 4096 grey
 // file at the free amount below decodes in 0.59 s, a baseline file of the
 // same pixels in 0.30 s and a flat progressive one the block count admits
-// in 0.56 s. A file may walk freeJpegArithmeticPositions, or
-// jpegArithmeticPositionsPerByte for each of its bytes where that is more,
-// so that the free amount is what a file of 64 KiB gets. An ordinary
-// arithmetic-coded picture spends bits on most positions it walks: at 4096
-// x 4096, progressive without subsampling 112 Mi in 1.7 MB (67 a byte),
-// 4:2:0 64 Mi in 1.4 MB, sequential 48 Mi in 2.2 MB; the game's art at its
-// own sizes stays under the free amount in any form. Refused: a picture of
-// one flat colour arithmetic-coded into a few kilobytes, counted as many
-// positions as a photograph, beyond about 2200 x 2200 progressive colour or
-// 3300 x 3300 sequential or grey.
-constexpr std::uint64_t jpegArithmeticPositionsPerByte = 512;
-constexpr std::uint64_t freeJpegArithmeticPositions = jpegArithmeticPositionsPerByte * (64u << 10);
+// in 0.56 s. So a file of up to jpegFreePositionsBytes may walk
+// freeJpegArithmeticPositions, and each byte beyond buys it
+// jpegArithmeticPositionsPerByte more. An ordinary arithmetic-coded picture
+// spends bytes on what it walks: at 4096 x 4096 (libjpeg-turbo's cjpeg and
+// jpegtran), a photograph progressive without subsampling 112 Mi in 1.4 MB,
+// 4:2:0 64 Mi in 0.97 MB, sequential 48 Mi in 0.96 MB; the game's backdrop
+// stretched to that size, as smooth as pictures come, 112 Mi in 226 KB,
+// where 147 KB would do. The game's art at its own sizes stays within the
+// free amount in any form. Refused: a picture of one flat colour
+// arithmetic-coded into a few kilobytes, counted as many positions as a
+// photograph; at 4096 x 4096 progressive without subsampling it takes about
+// 98 KB, and would need 147 KB.
+constexpr std::uint64_t freeJpegArithmeticPositions = 32u << 20;
+constexpr std::uintmax_t jpegFreePositionsBytes = 64u << 10;
+constexpr std::uint64_t jpegArithmeticPositionsPerByte = 1024;
 
 // What a JPEG's scans have cost so far.
 struct JpegWork {

@@ -61,12 +61,12 @@ void BM_JpegOfArithmeticRefinementUpToTheFreePositions(benchmark::State& state)
 }
 BENCHMARK(BM_JpegOfArithmeticRefinementUpToTheFreePositions)->Unit(benchmark::kMillisecond);
 
-void BM_JpegOfArithmeticRefinementsIn97280Bytes(benchmark::State& state)
+void BM_JpegOfArithmeticRefinementsIn81408Bytes(benchmark::State& state)
 {
-    static const std::vector<unsigned char> jpeg = paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 97280);
+    static const std::vector<unsigned char> jpeg = paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81408);
     decode(state, jpeg, false);
 }
-BENCHMARK(BM_JpegOfArithmeticRefinementsIn97280Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegOfArithmeticRefinementsIn81408Bytes)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineJpegOfTheSamePixels(benchmark::State& state)
 {

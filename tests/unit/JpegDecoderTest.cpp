@@ -152,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
         // Arithmetic coding: a grey 4096 x 4096 file whose AC band is
         // refined twice walks 190 x 256 Ki positions, which a file of
-        // 97,280 bytes holds at 512 a byte.
+        // 64 KiB and 15,872 bytes holds, at 1024 a byte beyond 64 KiB.
         Refusal{"ArithmeticRefinementsInAFileAByteShort",
-                [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 97279); }, 4096,
-                "JPEG image: its arithmetic-coded scans walk more than 49806848 coefficient positions, for a file of "
-                "97279 bytes"},
+                [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81407); }, 4096,
+                "JPEG image: its arithmetic-coded scans walk more than 49806336 coefficient positions, for a file of "
+                "81407 bytes"},
         // 19 scans of 4096 x 4096 colour within 64 KiB, each AC band
         // refined 5 times, which stay within the blocks.
         Refusal{"NineteenArithmeticScansIn64KiB",
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  16},
         Admitted{"ScansUpToTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge); }, workEdgeSide},
         Admitted{"ArithmeticRefinementsInAFileThatHoldsThem",
-                 [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 97280); }, 4096},
+                 [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81408); }, 4096},
         Admitted{"ArithmeticRefinementUpToTheFreePositions",
                  [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 1), jpegBytesFor4096Squared); }, 4096},
         Admitted{"CmykUpToTheMemory",

@@ -93,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
              "its arithmetic-coded scans walk more than 33554432 coefficient positions, for a file of 65536 bytes"},
         Edge{"ArithmeticPositionsALargerFileHolds",
              [] {
-                 return jpegWorkRefusal({1, 1, jpegArithmeticPositionsPerByte * 100000}, 100000);
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions + 1024 * 34464}, 100000);
              },
              ""},
         Edge{"ArithmeticPositionsOneBeyondWhatALargerFileHolds",
              [] {
-                 return jpegWorkRefusal({1, 1, jpegArithmeticPositionsPerByte * 100000 + 1}, 100000);
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions + 1024 * 34464 + 1}, 100000);
              },
-             "its arithmetic-coded scans walk more than 51200000 coefficient positions, for a file of 100000 bytes"},
+             "its arithmetic-coded scans walk more than 68845568 coefficient positions, for a file of 100000 bytes"},
         Edge{"JpegMemoryBesideTheLargestImage",
              [] { return std::to_string(jpegWorkingBytes(mostImageBytes, 1) >> 20); }, "104"},
         Edge{"JpegMemoryBesideALargerFile",
