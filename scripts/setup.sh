@@ -16,7 +16,7 @@ play_packages=(build-essential cmake pkg-config libsfml-dev libpng-dev libjpeg62
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool librsvg2-bin imagemagick libx11-dev libxtst-dev libxdamage-dev
   desktop-file-utils appstream lintian dpkg-dev file clang-format reuse devscripts x11-utils diffoscope
   sox ffmpeg flac vorbis-tools opus-tools lame python3-fonttools fonts-dejavu-core fonts-urw-base35
-  fonts-wqy-microhei)
+  fonts-wqy-microhei fonts-noto-cjk python3-brotli)
 
 packages=("${play_packages[@]}")
 case "$mode" in

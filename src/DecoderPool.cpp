@@ -155,8 +155,9 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
 {
     Outcome outcome;
     const Job& job = queued.job;
-    if (std::string reason = resource::notRegularFile(job.file); !reason.empty()) {
+    if (const resource::NotRegular entry = resource::notRegularFile(job.file); entry.passedOver()) {
         outcome.passedOver = true;
+        outcome.result.refusal = entry.skipReason();
         return outcome;
     }
     resource::FileBytes read = resource::readFileBytes(job.file);

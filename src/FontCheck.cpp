@@ -8,11 +8,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace resource {
@@ -20,6 +23,97 @@ namespace resource {
 namespace {
 
 using Library = std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)>;
+
+// FreeType's allocator for one font's check: every block counted, the
+// current total and its peak, and an allocation that would take the total
+// past the budget fails, so that FreeType stops with its own
+// out-of-memory error. A block carries its size in front of it, as
+// FreeType frees without saying how much.
+class CountedMemory {
+public:
+    explicit CountedMemory(std::uint64_t budget) : budget(budget)
+    {
+        record.user = this;
+        record.alloc = [](FT_Memory memory, long size) { return of(memory).allocate(size); };
+        record.free = [](FT_Memory memory, void* block) { of(memory).release(block); };
+        record.realloc = [](FT_Memory memory, long, long size, void* block) {
+            return of(memory).reallocate(block, size);
+        };
+    }
+    CountedMemory(const CountedMemory&) = delete;
+    CountedMemory& operator=(const CountedMemory&) = delete;
+
+    FT_Memory memory() { return &record; }
+    std::uint64_t current() const { return held; }
+    std::uint64_t peak() const { return most; }
+    bool refusedABlock() const { return refused; }
+
+private:
+    static constexpr std::size_t header = alignof(std::max_align_t);
+
+    static CountedMemory& of(FT_Memory memory) { return *static_cast<CountedMemory*>(memory->user); }
+
+    static std::uint64_t sizeOf(void* block)
+    {
+        std::uint64_t size = 0;
+        std::memcpy(&size, static_cast<unsigned char*>(block) - header, sizeof size);
+        return size;
+    }
+
+    bool admits(std::uint64_t more)
+    {
+        if (more <= budget && held <= budget - more)
+            return true;
+        refused = true;
+        return false;
+    }
+
+    void* placed(void* raw, std::uint64_t size)
+    {
+        held += size;
+        most = std::max(most, held);
+        std::memcpy(raw, &size, sizeof size);
+        return static_cast<unsigned char*>(raw) + header;
+    }
+
+    void* allocate(long size)
+    {
+        const auto bytes = static_cast<std::uint64_t>(size);
+        if (size <= 0 || !admits(bytes))
+            return nullptr;
+        void* raw = std::malloc(header + bytes);
+        return raw != nullptr ? placed(raw, bytes) : nullptr;
+    }
+
+    void release(void* block)
+    {
+        if (block == nullptr)
+            return;
+        held -= sizeOf(block);
+        std::free(static_cast<unsigned char*>(block) - header);
+    }
+
+    // FreeType has cleared nothing in the new part and keeps the old block
+    // where this fails.
+    void* reallocate(void* block, long size)
+    {
+        const std::uint64_t old = sizeOf(block);
+        const auto bytes = static_cast<std::uint64_t>(size);
+        if (size <= 0 || (bytes > old && !admits(bytes - old)))
+            return nullptr;
+        void* raw = std::realloc(static_cast<unsigned char*>(block) - header, header + bytes);
+        if (raw == nullptr)
+            return nullptr;
+        held -= old;
+        return placed(raw, bytes);
+    }
+
+    FT_MemoryRec_ record{};
+    const std::uint64_t budget;
+    std::uint64_t held = 0;
+    std::uint64_t most = 0;
+    bool refused = false;
+};
 using Face = std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)>;
 using Glyph = std::unique_ptr<FT_GlyphRec_, void (*)(FT_Glyph)>;
 
@@ -141,14 +235,9 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
     return glyphRefusal(character, bitmap.width, bitmap.rows);
 }
 
-std::string checkedRefusal(const std::vector<unsigned char>& bytes)
+// The check proper, in FreeType's memory.
+std::string refusalIn(FT_Library library, const std::vector<unsigned char>& bytes)
 {
-    if (bytes.empty())
-        return "empty file";
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return "FreeType cannot start";
-    const Library libraryGuard(library, FT_Done_FreeType);
     FT_Face opened = nullptr;
     if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &opened) != 0)
         return "not a font FreeType can open";
@@ -173,9 +262,41 @@ std::string checkedRefusal(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
+FontVerdict checkFont(const std::vector<unsigned char>& bytes)
+{
+    FontVerdict verdict;
+    if (bytes.empty()) {
+        verdict.refusal = "empty file";
+        return verdict;
+    }
+    // The library's own few kilobytes are counted against the budget too.
+    const std::uint64_t budget = fontBytesBudget(bytes.size());
+    CountedMemory memory(budget);
+    FT_Library library = nullptr;
+    if (FT_New_Library(memory.memory(), &library) != 0) {
+        verdict.refusal = "FreeType cannot start";
+        return verdict;
+    }
+    {
+        const Library libraryGuard(library, FT_Done_Library);
+        // What FT_Init_FreeType does beside making the library, as SFML
+        // starts FreeType with it.
+        FT_Add_Default_Modules(library);
+        FT_Set_Default_Properties(library);
+        verdict.refusal = refusalIn(library, bytes);
+        verdict.freetypeBytes = memory.peak();
+    }
+    // FreeType's words for a block refused are only "out of memory", or
+    // the font's own format error where a driver takes it for damage.
+    if (memory.refusedABlock())
+        verdict.refusal = "FreeType needs more than " + std::to_string(budget) + " bytes for a font file of " +
+                          std::to_string(bytes.size()) + " bytes";
+    return verdict;
+}
+
 std::string fontRefusal(const std::vector<unsigned char>& bytes)
 {
-    return checkedRefusal(bytes);
+    return checkFont(bytes).refusal;
 }
 
 } // namespace resource

@@ -3,18 +3,30 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace resource {
 
-// Why SFML must not be given this font, or the empty string: FreeType
-// cannot open it, it has no Unicode character map or cannot be set to the
-// status text's size, one of its printable ASCII glyphs has an outline that
-// costs more to draw than the limits allow, alone or with the others, or,
-// rendered as SFML renders it, would not fit SFML's first glyph page. A
-// font can make FreeType run for ever: the check runs where it can be
+// A font's check: why SFML must not be given it, or the empty string; and
+// the most FreeType held for it at once on the way, with the font open and
+// its printable glyphs loaded and rendered as SFML does.
+struct FontVerdict {
+    std::string refusal;
+    std::uint64_t freetypeBytes = 0;
+};
+
+// FreeType cannot open the font within its budget of memory
+// (fontBytesBudget), it has no Unicode character map or cannot be set to
+// the status text's size, one of its printable ASCII glyphs has an outline
+// that costs more to draw than the limits allow, alone or with the others,
+// or, rendered as SFML renders it, would not fit SFML's first glyph page.
+// A font can make FreeType run for ever: the check runs where it can be
 // stopped, in a decoder worker.
+FontVerdict checkFont(const std::vector<unsigned char>& bytes);
+
+// checkFont's refusal alone.
 std::string fontRefusal(const std::vector<unsigned char>& bytes);
 
 } // namespace resource

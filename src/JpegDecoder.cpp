@@ -57,8 +57,8 @@ void warn(j_common_ptr info, int level)
 // the library hands the monitor a pointer to it.
 struct Work {
     jpeg_progress_mgr progress;
-    int scans;
-    std::uint64_t scanBlocks;
+    std::uintmax_t fileSize;
+    JpegWork sofar;
 };
 
 // Called before each step of reading, so also at the start of each scan,
@@ -67,16 +67,20 @@ void countWork(j_common_ptr common)
 {
     const auto info = reinterpret_cast<j_decompress_ptr>(common);
     Work& work = *reinterpret_cast<Work*>(info->progress);
-    if (info->input_scan_number == work.scans)
+    if (info->input_scan_number == work.sofar.scans)
         return;
-    work.scans = info->input_scan_number;
+    work.sofar.scans = info->input_scan_number;
+    const auto positions = static_cast<std::uint64_t>(info->Se - info->Ss + 1);
     for (int c = 0; c < info->comps_in_scan; ++c) {
         const jpeg_component_info& component = *info->cur_comp_info[c];
-        work.scanBlocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+        const std::uint64_t blocks = std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+        work.sofar.scanBlocks += blocks;
+        if (info->arith_code)
+            work.sofar.arithmeticPositions += blocks * positions;
     }
     {
         // Gone before the jump, which would skip its destructor.
-        const std::string reason = jpegWorkRefusal(work.scans, work.scanBlocks);
+        const std::string reason = jpegWorkRefusal(work.sofar, work.fileSize);
         if (reason.empty())
             return;
         std::snprintf(failureOf(common).reason, sizeof failureOf(common).reason, "%s", reason.c_str());
@@ -111,6 +115,7 @@ bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, cons
     // Creating clears every field but the error manager.
     jpeg_create_decompress(&info);
     info.progress = &work.progress;
+    work.fileSize = bytes.size();
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     return true;

@@ -23,7 +23,7 @@ MusicStream::~MusicStream()
 
 std::string MusicStream::open(const std::filesystem::path& track)
 {
-    if (std::string reason = resource::notRegularFile(track); !reason.empty())
+    if (std::string reason = resource::notRegularFile(track).reason; !reason.empty())
         return reason;
     resource::FileBytes read = resource::readFileBytes(track);
     if (!read.error.empty())

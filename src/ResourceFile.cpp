@@ -22,12 +22,30 @@ std::string systemError(const char* otherwise)
 
 } // namespace
 
-std::string notRegularFile(const fs::path& file)
+NotRegular notRegularFile(const fs::path& file)
 {
     std::error_code error;
-    if (fs::is_regular_file(file, error))
-        return "";
-    return error ? error.message() : "not a regular file";
+    const fs::file_type type = fs::status(file, error).type();
+    switch (type) {
+    case fs::file_type::regular:
+        return {};
+    case fs::file_type::directory:
+        return {"a folder", true};
+    case fs::file_type::not_found:
+        if (fs::is_symlink(fs::symlink_status(file, error)))
+            return {"a link to nothing"};
+        return {error ? error.message() : "nothing is there", true};
+    case fs::file_type::fifo:
+        return {"a named pipe"};
+    case fs::file_type::socket:
+        return {"a socket"};
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return {"a device"};
+    default:
+        // A link that loops, or a folder on the way that may not be read.
+        return {error ? error.message() : "not a regular file"};
+    }
 }
 
 std::string openForReading(std::ifstream& in, const fs::path& file)

@@ -13,9 +13,20 @@
 // owns, so no decoder ever touches the file system.
 namespace resource {
 
-// Only regular files are loaded: a directory or a pipe is passed over. The
-// reason it is not one, or the empty string.
-std::string notRegularFile(const std::filesystem::path& file);
+// Only regular files are loaded, a link to one included: anything else is
+// passed over. The reason it is not one (the empty string for a regular
+// file), and whether the store passes it over without a word, as it does a
+// folder, or a path where nothing is at all.
+struct NotRegular {
+    std::string reason;
+    bool quiet = false;
+
+    bool passedOver() const { return !reason.empty(); }
+    // What the store's skip line says of it: nothing where it is quiet.
+    std::string skipReason() const { return quiet ? "" : reason; }
+};
+
+NotRegular notRegularFile(const std::filesystem::path& file);
 
 // A whole file, or why it cannot be read: the system's words, or a file
 // larger than the game reads.

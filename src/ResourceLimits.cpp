@@ -40,13 +40,25 @@ std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileByte
     return held < mostJpegDecodeBytes ? mostJpegDecodeBytes - held : 1;
 }
 
-std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks)
+std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize)
 {
-    if (scans > mostJpegScans)
+    if (work.scans > mostJpegScans)
         return "more than " + std::to_string(mostJpegScans) + " scans";
-    if (scanBlocks > mostJpegScanBlocks)
+    if (work.scanBlocks > mostJpegScanBlocks)
         return "its scans walk more than " + std::to_string(mostJpegScanBlocks) + " blocks";
+    const std::uint64_t beyondFree = fileSize > jpegFreePositionsBytes ? fileSize - jpegFreePositionsBytes : 0;
+    const std::uint64_t positions = freeJpegArithmeticPositions + jpegArithmeticPositionsPerByte * beyondFree;
+    if (work.arithmeticPositions > positions)
+        return "its arithmetic-coded scans walk more than " + std::to_string(positions) +
+               " coefficient positions, for a file of " + std::to_string(fileSize) + " bytes";
     return "";
+}
+
+std::uint64_t fontBytesBudget(std::uintmax_t fileSize)
+{
+    const std::uint64_t byFile =
+        fileSize > mostFontBytes / fontBytesPerFileByte ? mostFontBytes : fileSize * fontBytesPerFileByte;
+    return std::max(freeFontBytes, byFile);
 }
 
 bool playableChannels(unsigned channels)

@@ -100,8 +100,47 @@ std::uint64_t jpegWorkingBytes(std::uint64_t pixelBytes, std::uintmax_t fileByte
 // stored as RGB, 3.5 Mi as YCbCr.
 constexpr std::uint64_t mostJpegScanBlocks = 5632u << 10;
 
-// The work read so far: scans and the blocks they walk together.
-std::string jpegWorkRefusal(int scans, std::uint64_t scanBlocks);
+// Within a block, a scan walks the coefficient positions of its band (one
+// for a DC scan, Se - Ss + 1 for an AC band, 64 for a sequential scan).
+// Huffman coding pays for a position only where the file spends bits on
+// it, or in a tight loop through an end-of-band run, which the block count
+// above covers. Arithmetic coding decodes a decision at every position up
+// to a block's end of band, and its adaptive coder packs a long run of
+// likely decisions into next to nothing: a 4096 x 4096 colour file of 816
+// bytes whose 18 refinement scans walk all 63 positions of every block
+// (tests/support/JpegFiles' arithmeticRefinements) took 2.4 s. So the
+// positions of arithmetic-coded scans are counted as well. Measured per
+// scan of 256 Ki blocks (this machine, load 12 on its 8 cores): 75 to 87 ms
+// for one that walks all 63 positions, 4.5 to 5.3 ns a position, against
+// 12 to 14 ms for one whose blocks end at once; the whole 4096 x 4096 grey
+// file at the free amount below decodes in 0.59 s, a baseline file of the
+// same pixels in 0.30 s and a flat progressive one the block count admits
+// in 0.56 s. So a file of up to jpegFreePositionsBytes may walk
+// freeJpegArithmeticPositions, and each byte beyond buys it
+// jpegArithmeticPositionsPerByte more. An ordinary arithmetic-coded picture
+// spends bytes on what it walks: at 4096 x 4096 (libjpeg-turbo's cjpeg and
+// jpegtran), a photograph progressive without subsampling 112 Mi in 1.4 MB,
+// 4:2:0 64 Mi in 0.97 MB, sequential 48 Mi in 0.96 MB; the game's backdrop
+// stretched to that size, as smooth as pictures come, 112 Mi in 226 KB,
+// where 147 KB would do. The game's art at its own sizes stays within the
+// free amount in any form. Refused: a picture of one flat colour
+// arithmetic-coded into a few kilobytes, counted as many positions as a
+// photograph; at 4096 x 4096 progressive without subsampling it takes about
+// 98 KB, and would need 147 KB.
+constexpr std::uint64_t freeJpegArithmeticPositions = 32u << 20;
+constexpr std::uintmax_t jpegFreePositionsBytes = 64u << 10;
+constexpr std::uint64_t jpegArithmeticPositionsPerByte = 1024;
+
+// What a JPEG's scans have cost so far.
+struct JpegWork {
+    int scans = 0;
+    std::uint64_t scanBlocks = 0;
+    std::uint64_t arithmeticPositions = 0;
+};
+
+// The work read so far: scans, the blocks they walk, and the positions
+// arithmetic-coded ones walk, in a file of `fileSize` bytes.
+std::string jpegWorkRefusal(const JpegWork& work, std::uintmax_t fileSize);
 
 // Sample rates beyond the highest any recording uses: a stream sets aside
 // a second of samples at the rate it plays.
@@ -185,6 +224,31 @@ constexpr std::uint64_t mostFontEdgePixels = 500000;
 // One printable glyph's outline, then the printable glyphs' together.
 std::string glyphWorkRefusal(char character, GlyphWork work);
 std::string fontWorkRefusal(GlyphWork work);
+
+// What FreeType may allocate for one font at once, on an allocator of the
+// check's own, while the font is opened and its printable glyphs are
+// loaded and rendered. SFML keeps about as much for the whole run, as
+// FreeType sets up nearly all of it when the font opens. Measured at the
+// peak (FreeType 2.12.1), the library's own 2.4 KB included: 62 KB for
+// Quicksand, 65 KB DejaVu Sans, 84 KB Nimbus Sans (CFF), 231 KB Nimbus Sans
+// (Type 1), 160 KB WenQuanYi Micro Hei, 1.1 MiB Noto Sans CJK and 1.3 MiB
+// Noto Serif CJK Bold (collections of 19 and 24 MB, of which FreeType reads
+// only what it needs); DejaVu Sans as a WOFF 0.8 MiB, as a WOFF2 1.4 MiB
+// (0.8 MiB once unpacked). A WOFF or WOFF2 is unpacked whole into FreeType's
+// memory, and a BDF font's bitmaps are all made when it opens, however few
+// of their rows the file gives: a WOFF of 31 KB with a private table of 30
+// MiB of zeros held 30 MiB, a BDF of 70 KB with 690 glyphs of 512 x 1023
+// pixels and no rows 43 MiB. So a font may have FreeType hold freeFontBytes,
+// three times the largest real one, or fontBytesPerFileByte for each byte
+// of its file where that is more (a WOFF2 packs a font about 3 to 1), and
+// never more than mostFontBytes (a WOFF2 of a CJK font's 16 MB of outlines
+// needs about 17 MiB).
+constexpr std::uint64_t freeFontBytes = 4u << 20;
+constexpr std::uint64_t fontBytesPerFileByte = 8;
+constexpr std::uint64_t mostFontBytes = 32u << 20;
+
+// What FreeType may hold for a font file of `fileSize` bytes.
+std::uint64_t fontBytesBudget(std::uintmax_t fileSize);
 
 // Outlines bound what drawing costs, but not what it costs FreeType to
 // run a font's charstrings to make them: CFF and Type 1 subroutines may

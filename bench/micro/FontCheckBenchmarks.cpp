@@ -3,9 +3,10 @@
 
 // The font check, which the start pays for every font in res/fonts: on
 // real fonts, and on the fonts drawn for the tests to cost seconds to draw
-// (tests/support/make-test-fonts.py), which it refuses from their outlines.
-// The font whose subroutines never end is left out: it costs the check's
-// 250 ms by design, and every run would leave a thread spinning.
+// or tens of megabytes to hold (tests/support/make-test-fonts.py), which it
+// refuses from their outlines or FreeType's memory. The font whose
+// subroutines never end is left out: it costs the check's deadline by
+// design.
 
 #include "FontCheck.h"
 #include "ResourceFile.h"
@@ -25,7 +26,7 @@ void fontCheck(benchmark::State& state, const fs::path& file)
     if (bytes.empty())
         state.SkipWithError(("cannot read " + file.string()).c_str());
     for (auto _ : state)
-        benchmark::DoNotOptimize(resource::fontRefusal(bytes));
+        benchmark::DoNotOptimize(resource::checkFont(bytes));
 }
 
 const fs::path debianFonts = "/usr/share/fonts";
@@ -38,6 +39,11 @@ BENCHMARK_CAPTURE(fontCheck, nimbus_sans_cff, debianFonts / "opentype/urw-base35
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, wenquanyi_micro_hei, debianFonts / "truetype/wqy/wqy-microhei.ttc")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fontCheck, noto_sans_cjk, debianFonts / "opentype/noto/NotoSansCJK-Regular.ttc")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fontCheck, dejavu_sans_woff2, testFont("dejavu.woff2"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fontCheck, private_table_woff, testFont("private-table.woff"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fontCheck, unfilled_bdf, testFont("unfilled.bdf"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, distressed, testFont("distressed.ttf"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, zigzag_16000_points, testFont("zigzag.ttf"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fontCheck, zigzag_4080_points_in_subroutines, testFont("zigzag-subrs.otf"))

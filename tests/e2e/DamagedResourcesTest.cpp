@@ -368,7 +368,6 @@ std::string skipping(const std::string& path, const std::string& reason)
 }
 
 const std::string loop = "Too many levels of symbolic links";
-const std::string notRegular = "not a regular file";
 // libsndfile's words: it looks for the data after the format.
 const std::string dataFirst = literal("WAV sound: Error in WAV file. No 'data' chunk marker.");
 const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
@@ -516,7 +515,9 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) { replaceWithBytes(textureFile(t, "monster"), "not a picture, just words\n"); },
             skipping(monster, literal("unknown format" + formatsRead))),
         runs("MonsterIsADirectory", [](FixtureTree& t) { replaceWithDirectory(textureFile(t, "monster")); }),
-        runs("MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); }),
+        runs(
+            "MonsterIsAFifo", [](FixtureTree& t) { replaceWithFifo(textureFile(t, "monster")); },
+            skipping(monster, "a named pipe")),
         runs(
             "HeroIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(textureFile(t, "tomblin"), ""); },
             skipping("res/textures/tomblin.png", emptyImage)),
@@ -535,6 +536,13 @@ std::vector<Row> damagedFileRows()
             "FontIsAnEmptyFile", [](FixtureTree& t) { replaceWithBytes(t.fonts() / "quicksand.ttf", ""); },
             skipping("res/fonts/quicksand.ttf", literal("empty file"))),
         runs("FontIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.fonts() / "quicksand.ttf"); }),
+        runs(
+            "FontIsALinkToNothing",
+            [](FixtureTree& t) {
+                fs::remove(t.fonts() / "quicksand.ttf");
+                fs::create_symlink("nowhere.ttf", t.fonts() / "quicksand.ttf");
+            },
+            skipping("res/fonts/quicksand.ttf", "a link to nothing")),
         // Claimed by the header only: the game must not try to decode these.
         runs(
             "MonsterIsAGifClaiming65535Squared",
@@ -574,6 +582,17 @@ std::vector<Row> damagedFileRows()
                                 paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared));
             },
             skipping("res/textures/background.png", "JPEG image: its scans walk more than \\d+ blocks")),
+        // Arithmetic-coded refinement scans that walk every position of every
+        // block for next to no bytes.
+        runs(
+            "BackdropIsAJpegOfArithmeticRefinements",
+            [](FixtureTree& t) {
+                replaceWithJpeg(textureFile(t, "background"),
+                                paddedTo(arithmeticRefinements(Colour::YCbCr, 4096, 5), jpegBytesFor4096Squared));
+            },
+            skipping("res/textures/background.png",
+                     "JPEG image: its arithmetic-coded scans walk more than \\d+ coefficient positions, for a file of "
+                     "65536 bytes")),
         // The most memory an ordinary progressive file may take, for a bag
         // not drawn at start.
         runs(
@@ -586,6 +605,17 @@ std::vector<Row> damagedFileRows()
             "FontIsAZigZagOf16000Points",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag.ttf"); },
             skipping("res/fonts/quicksand.ttf", literal("glyph of ' ' has 16000 points (at most 4000)"))),
+        // Small files FreeType would hold tens of megabytes for, all the run.
+        runs(
+            "FontIsAWoffOfA30MiBPrivateTable",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "private-table.woff"); },
+            skipping("res/fonts/quicksand.ttf",
+                     "FreeType needs more than 4194304 bytes for a font file of \\d+ bytes")),
+        runs(
+            "FontIsABdfOf690UnfilledGlyphs",
+            [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "unfilled.bdf"); },
+            skipping("res/fonts/quicksand.ttf",
+                     "FreeType needs more than 4194304 bytes for a font file of \\d+ bytes")),
         runs(
             "FontIsAZigZagDrawnBySubroutines",
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "zigzag-subrs.otf"); },
@@ -605,11 +635,13 @@ std::vector<Row> damagedFileRows()
                  fs::create_symlink(t.workDir() / "art" / "sack.png", textureFile(t, "bag_0"));
              })
             .showing(bagShown),
-        runs("BagIsALinkToItself",
-             [](FixtureTree& t) {
-                 fs::remove(textureFile(t, "bag_0"));
-                 fs::create_symlink("bag_0.png", textureFile(t, "bag_0"));
-             })
+        runs(
+            "BagIsALinkToItself",
+            [](FixtureTree& t) {
+                fs::remove(textureFile(t, "bag_0"));
+                fs::create_symlink("bag_0.png", textureFile(t, "bag_0"));
+            },
+            skipping("res/textures/bag_0.png", loop))
             .showing(bagHidden),
     };
 }
@@ -644,6 +676,10 @@ std::vector<Row> nameRows()
             "BagWithTwoExtensions",
             [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0.png.bak"); },
             missingTexture("bag_0")),
+        // A name cannot break the skip line: its newline is written \n.
+        runs(
+            "TextureNamedWithANewline", [](FixtureTree& t) { writeFile(t.textures() / "bad\nname.png", "x"); },
+            skipping("res/textures/bad\\nname.png", literal("unknown format" + formatsRead))),
         // The skip message gives the name byte for byte.
         runs(
             "SoundWithANameNotUtf8Skipped",
@@ -739,10 +775,10 @@ std::vector<Row> audioRows()
              [](FixtureTree& t) { writeFile(t.sounds() / "thud.wav", wavWithZeroField(32, 2)); }),
         runs(
             "MusicIsADirectory", [](FixtureTree& t) { replaceWithDirectory(t.music() / "level1.wav"); },
-            withoutMusic(notRegular)),
+            withoutMusic("a folder")),
         runs(
             "MusicIsAFifo", [](FixtureTree& t) { replaceWithFifo(t.music() / "level1.wav"); },
-            withoutMusic(notRegular)),
+            withoutMusic("a named pipe")),
         runs(
             "MusicWithDataBeforeFormat",
             [](FixtureTree& t) { replaceWithBytes(t.music() / "level1.wav", wavDataBeforeFormat()); },

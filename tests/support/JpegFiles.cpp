@@ -4,6 +4,7 @@
 #include "JpegFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,8 +14,19 @@
 
 namespace {
 
+// The DCT's basis of the highest frequency in both directions at full
+// contrast, whose coefficient is 4 x 127, under the 512 that fits 9 bits.
+unsigned char finestDetailAt(unsigned x, unsigned y)
+{
+    const double pi = std::acos(-1.0);
+    const auto wave = [pi](unsigned at) { return std::cos((2.0 * (at % 8) + 1) * 7 * pi / 16); };
+    return static_cast<unsigned char>(std::lround(128 + 127 * wave(x) * wave(y)));
+}
+
 unsigned char sampleAt(const JpegKind& kind, unsigned x, unsigned y, int channel)
 {
+    if (kind.finest)
+        return finestDetailAt(x, y);
     if (kind.flat)
         return static_cast<unsigned char>(60 + 40 * channel);
     const bool square = (x / 8 + y / 8) % 2 == 0;
@@ -30,29 +42,53 @@ unsigned char sampleAt(const JpegKind& kind, unsigned x, unsigned y, int channel
     }
 }
 
+jpeg_scan_info bandScan(int component, int Ss, int Se, int Ah, int Al)
+{
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    scan.component_index[0] = component;
+    scan.Ss = Ss;
+    scan.Se = Se;
+    scan.Ah = Ah;
+    scan.Al = Al;
+    return scan;
+}
+
+jpeg_scan_info dcScan(int components)
+{
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = components;
+    for (int component = 0; component < components; ++component)
+        scan.component_index[component] = component;
+    return scan;
+}
+
 // One DC scan, then the AC coefficients of each of three components in
 // bands, single coefficients first, so that the scans add up to count.
 std::vector<jpeg_scan_info> scanScript(int count)
 {
-    std::vector<jpeg_scan_info> script;
-    jpeg_scan_info dc{};
-    dc.comps_in_scan = 3;
-    dc.component_index[0] = 0;
-    dc.component_index[1] = 1;
-    dc.component_index[2] = 2;
-    script.push_back(dc);
+    std::vector<jpeg_scan_info> script{dcScan(3)};
     int left = count - 1;
     for (int component = 0; component < 3; ++component) {
         const int bands = std::min(63, left - (2 - component));
         left -= bands;
-        for (int band = 0; band < bands; ++band) {
-            jpeg_scan_info ac{};
-            ac.comps_in_scan = 1;
-            ac.component_index[0] = component;
-            ac.Ss = band + 1;
-            ac.Se = band + 1 == bands ? 63 : band + 1;
-            script.push_back(ac);
-        }
+        for (int band = 0; band < bands; ++band)
+            script.push_back(bandScan(component, band + 1, band + 1 == bands ? 63 : band + 1, 0, 0));
+    }
+    return script;
+}
+
+// The DC scan of every component, then each component's AC band sent 8
+// bits short, then refined a bit at a time.
+std::vector<jpeg_scan_info> refinementScript(int components, int refinements)
+{
+    std::vector<jpeg_scan_info> script{dcScan(components)};
+    constexpr int firstShort = 8;
+    for (int component = 0; component < components; ++component)
+        script.push_back(bandScan(component, 1, 63, 0, firstShort));
+    for (int bit = firstShort; bit > firstShort - refinements; --bit) {
+        for (int component = 0; component < components; ++component)
+            script.push_back(bandScan(component, 1, 63, bit, bit - 1));
     }
     return script;
 }
@@ -79,11 +115,13 @@ std::vector<unsigned char> encodeJpeg(const JpegKind& kind, unsigned width, unsi
     info.image_height = height;
     const bool cmyk = kind.colour == Colour::Cmyk || kind.colour == Colour::Ycck;
     info.input_components = kind.colour == Colour::Grey ? 1 : cmyk ? 4 : 3;
-    info.in_color_space = kind.colour == Colour::Grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    // The finest detail goes in as YCbCr, so that every component holds it.
+    const J_COLOR_SPACE colour = kind.finest ? JCS_YCbCr : JCS_RGB;
+    info.in_color_space = kind.colour == Colour::Grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : colour;
     jpeg_set_defaults(&info);
     if (kind.colour == Colour::Ycck)
         jpeg_set_colorspace(&info, JCS_YCCK);
-    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_set_quality(&info, kind.finest ? 100 : 90, TRUE);
     info.comp_info[0].h_samp_factor = kind.horizontal;
     info.comp_info[0].v_samp_factor = kind.vertical;
     info.restart_in_rows = kind.restartRows;
@@ -91,8 +129,11 @@ std::vector<unsigned char> encodeJpeg(const JpegKind& kind, unsigned width, unsi
     if (kind.progressive)
         jpeg_simple_progression(&info);
     std::vector<jpeg_scan_info> script;
-    if (kind.scans != 0) {
+    if (kind.refinements != 0)
+        script = refinementScript(info.num_components, kind.refinements);
+    if (kind.scans != 0)
         script = scanScript(kind.scans);
+    if (!script.empty()) {
         info.scan_info = script.data();
         info.num_scans = static_cast<int>(script.size());
     }
@@ -146,6 +187,15 @@ std::vector<unsigned char> oneDcScanCmyk(unsigned side)
 std::vector<unsigned char> nearlyEmptyScans(unsigned side, int scans)
 {
     return encodeJpeg({"nearlyEmptyScans", Colour::YCbCr, 1, 1, false, 0, scans, true, true}, side, side);
+}
+
+std::vector<unsigned char> arithmeticRefinements(Colour colour, unsigned side, int refinements)
+{
+    JpegKind kind{"arithmeticRefinements", colour};
+    kind.arithmetic = true;
+    kind.finest = true;
+    kind.refinements = refinements;
+    return encodeJpeg(kind, side, side);
 }
 
 std::vector<unsigned char> paddedTo(const std::vector<unsigned char>& jpeg, std::size_t size)

@@ -27,6 +27,15 @@ struct JpegKind {
     // default is a gradient with sharp-edged squares across it.
     bool flat = false;
     bool arithmetic = false;
+    // The finest detail a block holds, the same in every block: the last
+    // coefficient of each component at full strength, stored losslessly
+    // (quality 100), and every other zero. Instead of the gradient.
+    bool finest = false;
+    // Where non-zero, a scan script of successive approximation: the DC
+    // scan, then each component's AC band 1-63 first at this many bits
+    // short, then refined a bit a scan. With `finest`, every refinement scan
+    // walks all 63 positions of every block.
+    int refinements = 0;
 };
 
 std::vector<unsigned char> encodeJpeg(const JpegKind& kind, unsigned width, unsigned height);
@@ -51,3 +60,9 @@ std::vector<unsigned char> oneDcScanCmyk(unsigned side);
 // the DC scan walks the blocks of all three components, each AC scan
 // those of one.
 std::vector<unsigned char> nearlyEmptyScans(unsigned side, int scans);
+
+// Arithmetic-coded colour without subsampling, or grey, each component's
+// AC band first sent 8 bits short and then refined `refinements` times
+// (at most 8), every refinement walking all 63 positions of every block
+// for next to no bytes.
+std::vector<unsigned char> arithmeticRefinements(Colour colour, unsigned side, int refinements);

@@ -17,11 +17,21 @@
 #                     tall, for every printable character
 #   comb.ttf          TrueType: a zig-zag of 100 points, teeth 100 px tall,
 #                     for every printable character
+#   private-table.woff  WOFF: a square for every printable character and a
+#                     private table of 30 MiB of zeros, which packs to
+#                     about 30 KiB and FreeType unpacks whole
+#   unfilled.bdf      BDF: 8 x 8 squares for the printable characters and
+#                     690 glyphs of 512 x 1023 pixels without their rows,
+#                     whose bitmaps FreeType makes all the same (70 KiB)
+#   dejavu.woff, dejavu.woff2  Debian's DejaVu Sans, packed as the web
+#                     serves fonts (WOFF2 needs python3-brotli)
 #   tests/support/make-test-fonts.py OUTDIR
 # Debian's python3 (fonttools): /usr/bin/python3, not another on the PATH.
 import math
 import random
 import sys
+
+from fontTools.ttLib import TTFont, newTable
 
 from fontTools.cffLib import SubrsIndex
 from fontTools.fontBuilder import FontBuilder
@@ -158,6 +168,39 @@ def distressed_ttf(path):
     truetype(path, "Distressed", 1000, glyphs, {ord(c): glyph_name(c) for c in printable}, 600, 800, -200)
 
 
+def private_table_woff(path):
+    square = drawn([[(100, 0), (100, 500), (500, 500), (500, 0)]])
+    glyphs = {".notdef": drawn([]), "square": square}
+    truetype(path, "PrivateTable", 1000, glyphs, {ord(c): "square" for c in printable}, 600, 800, -200)
+    font = TTFont(path)
+    private = newTable("KRVP")
+    private.data = bytes(30 << 20)
+    font["KRVP"] = private
+    font.flavor = "woff"
+    font.save(path)
+
+
+def bdf_glyph(name, code, width, height, rows):
+    return ("STARTCHAR %s\nENCODING %d\nSWIDTH 500 0\nDWIDTH %d 0\nBBX %d %d 0 0\nBITMAP\n%sENDCHAR\n"
+            % (name, code, width, width, height, rows))
+
+
+def unfilled_bdf(path, large):
+    glyphs = [bdf_glyph(glyph_name(c), ord(c), 8, 8, "FF\n" * 8) for c in printable]
+    glyphs += [bdf_glyph("u%04x" % (0x4E00 + i), 0x4E00 + i, 512, 1023, "") for i in range(large)]
+    head = ("STARTFONT 2.1\nFONT -korvandi-unfilled-medium-r-normal--30-300-75-75-c-80-iso10646-1\n"
+            "SIZE 30 72 72\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nPIXEL_SIZE 30\n"
+            "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 30\nENDPROPERTIES\n")
+    with open(path, "w") as bdf:
+        bdf.write(head + "CHARS %d\n" % len(glyphs) + "".join(glyphs) + "ENDFONT\n")
+
+
+def packed(source, path, flavor):
+    font = TTFont(source)
+    font.flavor = flavor
+    font.save(path)
+
+
 out = sys.argv[1]
 # An em of 256 units: a unit is about an eighth of a pixel at 30 px; the teeth
 # are 200 units tall, each step stored in a byte.
@@ -170,3 +213,8 @@ distressed_ttf(out + "/distressed.ttf")
 # and the closing one of 99 + 100: 10,198 pixels of edges in a box of
 # 99 x 100 pixels.
 zigzag_ttf(out + "/comb.ttf", "Comb", 30, 100, 100)
+private_table_woff(out + "/private-table.woff")
+unfilled_bdf(out + "/unfilled.bdf", 690)
+dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+packed(dejavu, out + "/dejavu.woff", "woff")
+packed(dejavu, out + "/dejavu.woff2", "woff2")

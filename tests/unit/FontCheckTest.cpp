@@ -34,6 +34,9 @@ struct BdfFont {
     // The bitmap of 'A'; 'B', the glyph of every other character, is 8 x 8.
     unsigned width = 8;
     unsigned height = 8;
+    // Glyphs beyond ASCII of 512 x 1023 pixels whose rows the file leaves
+    // out: FreeType makes their bitmaps, 64 KiB each, all the same.
+    unsigned unfilled = 0;
 };
 
 std::string glyph(const std::string& name, unsigned code, unsigned width, unsigned height)
@@ -55,9 +58,12 @@ std::string bdf(const BdfFont& font)
                        std::to_string(std::max(font.width, 8u)) + " " + std::to_string(std::max(font.height, 8u)) +
                        " 0 0\nSTARTPROPERTIES 6\nDEFAULT_CHAR 66\nPIXEL_SIZE " + size + "\nCHARSET_REGISTRY \"" +
                        font.registry + "\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT " + size +
-                       "\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS 2\n";
+                       "\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS " + std::to_string(2 + font.unfilled) + "\n";
     text += glyph("A", 'A', font.width, font.height);
     text += glyph("B", 'B', 8, 8);
+    for (unsigned i = 0; i < font.unfilled; ++i)
+        text += "STARTCHAR u" + std::to_string(i) + "\nENCODING " + std::to_string(0x4E00 + i) +
+                "\nSWIDTH 500 0\nDWIDTH 512 0\nBBX 512 1023 0 0\nBITMAP\nENDCHAR\n";
     return text + "ENDFONT\n";
 }
 
@@ -67,7 +73,7 @@ TEST(FontCheck, PassesTheGameFont)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(quicksand).bytes;
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(resource::fontRefusal(bytes), "");
+    EXPECT_EQ(resource::checkFont(bytes).refusal, "");
 }
 
 struct Refusal {
@@ -80,7 +86,7 @@ class RefusedFont : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedFont, WithItsReason)
 {
-    EXPECT_EQ(resource::fontRefusal(GetParam().bytes), GetParam().reason);
+    EXPECT_EQ(resource::checkFont(GetParam().bytes).refusal, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +117,7 @@ TEST_P(CostlyFontRefused, WithItsReason)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(testFont(GetParam().file)).bytes;
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(resource::fontRefusal(bytes), GetParam().reason);
+    EXPECT_EQ(resource::checkFont(bytes).refusal, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,6 +133,63 @@ INSTANTIATE_TEST_SUITE_P(
                                  "glyph of ' ' has 10198 pixels of edges at 30 px (at most 10000)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::string beyondTheBudget(std::size_t fileSize)
+{
+    return "FreeType needs more than " + std::to_string(resource::fontBytesBudget(fileSize)) +
+           " bytes for a font file of " + std::to_string(fileSize) + " bytes";
+}
+
+// Small files that FreeType unpacks, or makes bitmaps for, into tens of
+// megabytes it would keep for the whole run.
+struct CostlyToHold {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const CostlyToHold& font, std::ostream* out)
+{
+    *out << font.name;
+}
+
+class FontBeyondTheMemory : public ::testing::TestWithParam<CostlyToHold> {};
+
+TEST_P(FontBeyondTheMemory, IsRefused)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont(GetParam().file)).bytes;
+    ASSERT_FALSE(bytes.empty());
+    const resource::FontVerdict verdict = resource::checkFont(bytes);
+    EXPECT_EQ(verdict.refusal, beyondTheBudget(bytes.size()));
+    EXPECT_LE(verdict.freetypeBytes, resource::fontBytesBudget(bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontBeyondTheMemory,
+                         ::testing::Values(CostlyToHold{"WoffOfAPrivateTableOf30MiB", "private-table.woff"},
+                                           CostlyToHold{"BdfOf690UnfilledGlyphs", "unfilled.bdf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The most glyphs of 64 KiB a small BDF font may have: FreeType then holds
+// less than a glyph short of the budget, and one glyph more is refused.
+TEST(FontCheck, HoldsFreeTypesMemoryToTheBudget)
+{
+    const auto verdictWith = [](unsigned unfilled) {
+        BdfFont font;
+        font.unfilled = unfilled;
+        return resource::checkFont(bytesOf(bdf(font)));
+    };
+    unsigned most = 0;
+    while (verdictWith(most + 1).refusal.empty())
+        ++most;
+    const resource::FontVerdict atTheEdge = verdictWith(most);
+    const std::uint64_t budget = resource::fontBytesBudget(bytesOf(bdf({})).size());
+    EXPECT_EQ(budget, resource::freeFontBytes);
+    EXPECT_LE(atTheEdge.freetypeBytes, budget);
+    EXPECT_GT(atTheEdge.freetypeBytes, budget - (64u << 10));
+    BdfFont oneMore;
+    oneMore.unfilled = most + 1;
+    const std::string beyond = bdf(oneMore);
+    EXPECT_EQ(resource::checkFont(bytesOf(beyond)).refusal, beyondTheBudget(beyond.size()));
+}
+
 struct RealFont {
     const char* name;
     fs::path file;
@@ -138,23 +201,31 @@ TEST_P(RealFontPasses, TheCheck)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(GetParam().file).bytes;
     ASSERT_FALSE(bytes.empty()) << GetParam().file;
-    EXPECT_EQ(resource::fontRefusal(bytes), "");
+    const resource::FontVerdict verdict = resource::checkFont(bytes);
+    EXPECT_EQ(verdict.refusal, "");
+    EXPECT_GT(verdict.freetypeBytes, 0u);
 }
 
-// TrueType, CFF and a TrueType collection, from Debian's fonts-dejavu-core,
-// fonts-urw-base35 and fonts-wqy-microhei; and a distressed display font,
-// hundreds of short edges a glyph, drawn for the test.
+// TrueType, CFF, Type 1, TrueType and CFF collections, from Debian's
+// fonts-dejavu-core, fonts-urw-base35, fonts-wqy-microhei and
+// fonts-noto-cjk; DejaVu Sans as the web serves it, WOFF and WOFF2; and a
+// distressed display font, hundreds of short edges a glyph, drawn for the
+// test.
 INSTANTIATE_TEST_SUITE_P(
     Fonts, RealFontPasses,
     ::testing::Values(RealFont{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
                       RealFont{"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
+                      RealFont{"NimbusSansType1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"},
                       RealFont{"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+                      RealFont{"NotoSansCjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+                      RealFont{"DejaVuSansWoff", testFont("dejavu.woff")},
+                      RealFont{"DejaVuSansWoff2", testFont("dejavu.woff2")},
                       RealFont{"Distressed", testFont("distressed.ttf")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontCheck, PassesGlyphsUpToTheLimit)
 {
-    EXPECT_EQ(resource::fontRefusal(bytesOf(bdf({30, "ISO10646", 111, 111}))), "");
+    EXPECT_EQ(resource::checkFont(bytesOf(bdf({30, "ISO10646", 111, 111}))).refusal, "");
 }
 
 // The limit is SFML's own arithmetic: a glyph at it leaves the first glyph

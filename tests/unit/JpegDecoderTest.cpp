@@ -150,6 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The work.
         Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); }, 4096,
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
+        // Arithmetic coding: a grey 4096 x 4096 file whose AC band is
+        // refined twice walks 190 x 256 Ki positions, which a file of
+        // 64 KiB and 15,872 bytes holds, at 1024 a byte beyond 64 KiB.
+        Refusal{"ArithmeticRefinementsInAFileAByteShort",
+                [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81407); }, 4096,
+                "JPEG image: its arithmetic-coded scans walk more than 49806336 coefficient positions, for a file of "
+                "81407 bytes"},
+        // 19 scans of 4096 x 4096 colour within 64 KiB, each AC band
+        // refined 5 times, which stay within the blocks.
+        Refusal{"NineteenArithmeticScansIn64KiB",
+                [] { return paddedTo(arithmeticRefinements(Colour::YCbCr, 4096, 5), jpegBytesFor4096Squared); }, 4096,
+                "JPEG image: its arithmetic-coded scans walk more than 33554432 coefficient positions, for a file of "
+                "65536 bytes"},
         Refusal{"HundredNearlyEmptyScansIn64KiB",
                 [] { return paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared); }, 4096,
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"}),
@@ -178,28 +191,37 @@ TEST_P(AdmittedJpeg, Decodes)
 // Each at its edge, and the largest of the ordinary progressive files.
 INSTANTIATE_TEST_SUITE_P(
     Files, AdmittedJpeg,
-    ::testing::Values(Admitted{"AsManyScansAsTheLimit",
-                               [] {
-                                   return encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 100}, 16, 16);
-                               },
-                               16},
-                      Admitted{"ScansUpToTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge); },
-                               workEdgeSide},
-                      Admitted{"CmykUpToTheMemory",
-                               [] {
-                                   return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824);
-                               },
-                               3824},
-                      Admitted{"Progressive4096SquaredColourWithoutSubsampling",
-                               [] {
-                                   return encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096);
-                               },
-                               4096},
-                      Admitted{"Progressive4096SquaredGrey",
-                               [] {
-                                   return encodeJpeg({"grey", Colour::Grey, 1, 1, true}, 4096, 4096);
-                               },
-                               4096}),
+    ::testing::Values(
+        Admitted{"AsManyScansAsTheLimit",
+                 [] {
+                     return encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 100}, 16, 16);
+                 },
+                 16},
+        Admitted{"ScansUpToTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge); }, workEdgeSide},
+        Admitted{"ArithmeticRefinementsInAFileThatHoldsThem",
+                 [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81408); }, 4096},
+        Admitted{"ArithmeticRefinementUpToTheFreePositions",
+                 [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 1), jpegBytesFor4096Squared); }, 4096},
+        Admitted{"CmykUpToTheMemory",
+                 [] {
+                     return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824);
+                 },
+                 3824},
+        Admitted{"Progressive4096SquaredColourWithoutSubsampling",
+                 [] {
+                     return encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096);
+                 },
+                 4096},
+        Admitted{"ArithmeticProgressive4096SquaredColourWithoutSubsampling",
+                 [] {
+                     return encodeJpeg({"colour", Colour::YCbCr, 1, 1, true, 0, 0, false, true}, 4096, 4096);
+                 },
+                 4096},
+        Admitted{"Progressive4096SquaredGrey",
+                 [] {
+                     return encodeJpeg({"grey", Colour::Grey, 1, 1, true}, 4096, 4096);
+                 },
+                 4096}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stray bytes between segments: the library would skip them with a

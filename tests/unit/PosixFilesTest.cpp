@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(RegularFile, OnlyRegularFilesMayLoad)
+// What each kind of entry is passed over for; the store says nothing of a
+// folder, or of a path where nothing is.
+TEST(RegularFile, OnlyRegularFilesMayLoadAndTheRestSayWhy)
 {
     TempDir dir;
     writeImage(dir.path() / "a.png", {1, 1}, sf::Color::Red);
@@ -30,11 +32,49 @@ TEST(RegularFile, OnlyRegularFilesMayLoad)
     ASSERT_EQ(mkfifo((dir.path() / "pipe.wav").c_str(), 0600), 0);
     fs::create_symlink(dir.path() / "a.png", dir.path() / "link.png");
     fs::create_symlink(dir.path() / "loop.png", dir.path() / "loop.png");
+    fs::create_symlink("nowhere.ttf", dir.path() / "dangling.ttf");
 
-    EXPECT_EQ(resource::notRegularFile(dir.path() / "a.png"), "");
-    EXPECT_EQ(resource::notRegularFile(dir.path() / "link.png"), "");
-    for (const char* name : {"extra.wav", "pipe.wav", "loop.png", "absent.png"})
-        EXPECT_NE(resource::notRegularFile(dir.path() / name), "") << name;
+    struct Entry {
+        fs::path path;
+        std::string reason;
+        std::string skipReason;
+    };
+    for (const Entry& entry :
+         {Entry{dir.path() / "a.png", "", ""}, Entry{dir.path() / "link.png", "", ""},
+          Entry{dir.path() / "extra.wav", "a folder", ""},
+          Entry{dir.path() / "absent.png", "No such file or directory", ""},
+          Entry{dir.path() / "pipe.wav", "a named pipe", "a named pipe"},
+          Entry{dir.path() / "dangling.ttf", "a link to nothing", "a link to nothing"},
+          Entry{dir.path() / "loop.png", "Too many levels of symbolic links", "Too many levels of symbolic links"},
+          Entry{"/dev/null", "a device", "a device"}}) {
+        const resource::NotRegular kind = resource::notRegularFile(entry.path);
+        EXPECT_EQ(kind.reason, entry.reason) << entry.path;
+        EXPECT_EQ(kind.skipReason(), entry.skipReason) << entry.path;
+        EXPECT_EQ(kind.passedOver(), !entry.reason.empty()) << entry.path;
+    }
+}
+
+// Each gives its one line, and its key is made all the same.
+TEST(AssetStore, SaysWhyAnEntryIsPassedOverButNotForAFolder)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder.wav");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("nowhere.wav", dir.path() / "dangling.wav");
+
+    ::testing::internal::CaptureStderr();
+    AssetManager::addSounds(dir.path());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const std::string folder = dir.path().generic_string() + "/";
+    EXPECT_NE(said.find("korvandi: skipping " + folder + "pipe.wav: a named pipe\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("korvandi: skipping " + folder + "dangling.wav: a link to nothing\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("folder.wav"), std::string::npos) << said;
+    for (const char* key : {"folder", "pipe", "dangling"}) {
+        EXPECT_EQ(AssetManager::sounds.count(key), 1u) << key;
+        AssetManager::sounds.erase(key);
+    }
 }
 
 // The tests may run as root, whom no permission stops: the read is made in

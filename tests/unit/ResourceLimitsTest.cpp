@@ -61,11 +61,46 @@ INSTANTIATE_TEST_SUITE_P(
         Edge{"ImageARowBeyondTheMostDecoded", [] { return imageRefusal(4096, 4097, 16384, 1u << 30); },
              "image of 4096 x 4097 pixels is more than the game decodes (64 MiB of pixels)"},
         // JPEG scans and the memory beside the pixels.
-        Edge{"AsManyJpegScansAsTheLimit", [] { return jpegWorkRefusal(mostJpegScans, 0); }, ""},
-        Edge{"OneJpegScanMore", [] { return jpegWorkRefusal(mostJpegScans + 1, 0); }, "more than 100 scans"},
-        Edge{"JpegScansWalkingTheMostBlocks", [] { return jpegWorkRefusal(mostJpegScans, mostJpegScanBlocks); }, ""},
-        Edge{"JpegScansWalkingABlockMore", [] { return jpegWorkRefusal(1, mostJpegScanBlocks + 1); },
+        Edge{"AsManyJpegScansAsTheLimit",
+             [] {
+                 return jpegWorkRefusal({mostJpegScans, 0, 0}, 1);
+             },
+             ""},
+        Edge{"OneJpegScanMore",
+             [] {
+                 return jpegWorkRefusal({mostJpegScans + 1, 0, 0}, 1);
+             },
+             "more than 100 scans"},
+        Edge{"JpegScansWalkingTheMostBlocks",
+             [] {
+                 return jpegWorkRefusal({mostJpegScans, mostJpegScanBlocks, 0}, 1);
+             },
+             ""},
+        Edge{"JpegScansWalkingABlockMore",
+             [] {
+                 return jpegWorkRefusal({1, mostJpegScanBlocks + 1, 0}, 1);
+             },
              "its scans walk more than 5767168 blocks"},
+        Edge{"ArithmeticPositionsUpToTheFreeAmount",
+             [] {
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions}, 1);
+             },
+             ""},
+        Edge{"ArithmeticPositionsOneBeyondTheFreeAmount",
+             [] {
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions + 1}, 64 << 10);
+             },
+             "its arithmetic-coded scans walk more than 33554432 coefficient positions, for a file of 65536 bytes"},
+        Edge{"ArithmeticPositionsALargerFileHolds",
+             [] {
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions + 1024 * 34464}, 100000);
+             },
+             ""},
+        Edge{"ArithmeticPositionsOneBeyondWhatALargerFileHolds",
+             [] {
+                 return jpegWorkRefusal({1, 1, freeJpegArithmeticPositions + 1024 * 34464 + 1}, 100000);
+             },
+             "its arithmetic-coded scans walk more than 68845568 coefficient positions, for a file of 100000 bytes"},
         Edge{"JpegMemoryBesideTheLargestImage",
              [] { return std::to_string(jpegWorkingBytes(mostImageBytes, 1) >> 20); }, "104"},
         Edge{"JpegMemoryBesideALargerFile",
