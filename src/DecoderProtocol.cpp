@@ -123,6 +123,10 @@ std::string answerFault(const Request& request, const Answer& answer)
     switch (request.task) {
     case Task::Texture:
         return imageFault(request, answer);
+    case Task::Font:
+        if (answer.fontBytes > resource::fontBytesBudget(request.fileBytes))
+            return "a font FreeType took " + std::to_string(answer.fontBytes) + " bytes for, beyond its budget";
+        return "";
     case Task::Sound:
     case Task::OpenTrack:
     case Task::TrackChunk:

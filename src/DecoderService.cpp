@@ -159,8 +159,12 @@ Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& r
 {
     if (regions.empty() || regions[0].empty())
         return refusal("no memory for the font", reason);
-    const std::string why = resource::fontRefusal(fileOf(request, regions));
-    return why.empty() ? Answer() : refusal(why, reason);
+    const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
+    if (!verdict.refusal.empty())
+        return refusal(verdict.refusal, reason);
+    Answer answer;
+    answer.fontBytes = verdict.freetypeBytes;
+    return answer;
 }
 
 Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)

@@ -294,9 +294,4 @@ FontVerdict checkFont(const std::vector<unsigned char>& bytes)
     return verdict;
 }
 
-std::string fontRefusal(const std::vector<unsigned char>& bytes)
-{
-    return checkFont(bytes).refusal;
-}
-
 } // namespace resource

@@ -26,7 +26,4 @@ struct FontVerdict {
 // stopped, in a decoder worker.
 FontVerdict checkFont(const std::vector<unsigned char>& bytes);
 
-// checkFont's refusal alone.
-std::string fontRefusal(const std::vector<unsigned char>& bytes);
-
 } // namespace resource

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<unsigned char> bytes(data, data + size);
-    if (!resource::fontRefusal(bytes).empty())
+    if (!resource::checkFont(bytes).refusal.empty())
         return 0;
     sf::Font font;
     if (!font.loadFromMemory(bytes.data(), bytes.size()))
