@@ -38,7 +38,10 @@ void fail(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-// libpng warns only of chunks beside the pixels, which the game never uses.
+// libpng's warnings are passed over: most are of chunks the decoder skips
+// (a text chunk's checksum) or of data after the image; an invalid tRNS
+// chunk is one too, and libpng then draws the image opaque, as other
+// viewers do. Only libpng's errors refuse a file.
 void ignore(png_structp, png_const_charp) {}
 
 // setjmp must not share a scope with an object that needs destruction, so
