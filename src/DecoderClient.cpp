@@ -38,15 +38,21 @@ void DecoderClient::interrupt()
         worker->interrupt();
 }
 
-std::string DecoderClient::ready()
+void DecoderClient::start()
 {
     if (worker)
+        return;
+    auto started = std::make_unique<WorkerProcess>(program);
+    const std::lock_guard<std::mutex> lock(guard);
+    worker = std::move(started);
+    confined = false;
+}
+
+std::string DecoderClient::ready()
+{
+    start();
+    if (confined)
         return "";
-    {
-        auto started = std::make_unique<WorkerProcess>(program);
-        const std::lock_guard<std::mutex> lock(guard);
-        worker = std::move(started);
-    }
     if (!worker->startFailure().empty()) {
         const std::string why = worker->startFailure();
         stop();
@@ -68,6 +74,7 @@ std::string DecoderClient::ready()
                                         std::min(received - sizeof answer, std::size_t{answer.reasonBytes})));
     if (!why.empty())
         stop();
+    confined = why.empty();
     return why;
 }
 

@@ -47,6 +47,9 @@ public:
     // A request on what the worker holds already: the track's chunks.
     Result ask(const decoding::Request& request, std::chrono::milliseconds deadline, const std::string& late);
 
+    // Starts a worker, if none runs, without waiting for it: it gets ready
+    // meanwhile.
+    void start();
     // Kills the worker, if one runs.
     void stop();
     // Kills the worker from another thread: what this one waits for ends.
@@ -64,4 +67,6 @@ private:
     // which interrupt() takes too.
     std::mutex guard;
     std::unique_ptr<WorkerProcess> worker;
+    // The worker has said it is confined.
+    bool confined = false;
 };

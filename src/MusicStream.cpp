@@ -10,7 +10,10 @@
 
 using decoding::Task;
 
-MusicStream::MusicStream() : decoder(DecoderPool::program()) {}
+MusicStream::MusicStream() : decoder(DecoderPool::program())
+{
+    decoder.start();
+}
 
 MusicStream::~MusicStream()
 {

@@ -18,6 +18,7 @@
 // or stalls stops the music with one line, and the level plays on.
 class MusicStream : public sf::SoundStream {
 public:
+    // Its worker starts at once, to be ready by the time the track opens.
     MusicStream();
     ~MusicStream() override;
     MusicStream(const MusicStream&) = delete;

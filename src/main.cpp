@@ -79,8 +79,11 @@ void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice,
     FolderDecoding fonts(std::filesystem::path("res/fonts"), Kind::Fonts, levelUsesAsset);
     const std::string noSound = soundDevice.get();
     std::optional<FolderDecoding> sounds;
-    if (noSound.empty())
+    if (noSound.empty()) {
         sounds.emplace(std::filesystem::path("res/audio/sounds"), Kind::Sounds);
+        // Its worker gets ready while the others decode.
+        music.emplace();
+    }
     openWindow(window);
     AssetManager::add(textures);
     AssetManager::add(fonts);
@@ -91,7 +94,7 @@ void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice,
         std::cerr << "korvandi: playing without sound: " << noSound << std::endl;
         return;
     }
-    startMusic(music.emplace());
+    startMusic(*music);
 }
 
 // SFML closes the sound device with the last sound object. On Windows,

@@ -3,13 +3,14 @@
 
 // Times the start as a player sees it: from starting the program to its
 // window being mapped on the X server, and on to the first frame drawn in
-// it, for the game and for a bare SFML program that loads the same res tree
-// with SFML's own calls, opens the same window and shows the backdrop. Both
-// run in turn on one private Xvfb, the first in each round alternating,
-// after one warm-up round that fills the file cache.
+// it, for the game, for a bare SFML program that loads the same res tree
+// with SFML's own calls, opens the same window and shows the backdrop, and
+// for the floor, an SFML program that loads nothing and opens the same
+// window. They run in turn on one private Xvfb, the first in each round
+// going round, after one warm-up round that fills the file cache.
 //
 //   korvandi_startup [--rounds N] [--res DIR] [--game PATH] [--reference PATH]
-//                    [--drop SOURCE=res/DEST]...
+//                    [--floor PATH] [--drop SOURCE=res/DEST]...
 //
 // With --drop both run in a copy of the res tree with each SOURCE file
 // copied in as res/DEST, to see what a file a player drops in costs.
@@ -56,6 +57,7 @@ struct Options {
     fs::path res = KORVANDI_STARTUP_RES;
     fs::path game = e2e::gameExecutable();
     fs::path reference = KORVANDI_STARTUP_REFERENCE;
+    fs::path floor = KORVANDI_STARTUP_FLOOR;
     std::vector<Drop> drops;
 };
 
@@ -77,7 +79,10 @@ Options parse(int argc, char** argv)
     Options options;
     std::vector<std::string> drops;
     parseOptions(argc, argv,
-                 {{{"--res", &options.res}, {"--game", &options.game}, {"--reference", &options.reference}},
+                 {{{"--res", &options.res},
+                   {"--game", &options.game},
+                   {"--reference", &options.reference},
+                   {"--floor", &options.floor}},
                   {{"--rounds", &options.rounds}},
                   {{"--drop", &drops}}});
     for (const std::string& drop : drops)
@@ -207,15 +212,17 @@ std::string fixed(double value, int digits)
     return out.str();
 }
 
-// Each program's times and the ratios of one figure.
+// Each program's times and the game's ratios to the others in one figure.
 struct Figure {
-    std::vector<double> game, reference, ratios;
+    std::vector<double> game, reference, floor, ratios, floorRatios;
 
-    void add(double gameTime, double referenceTime)
+    void add(double gameTime, double referenceTime, double floorTime)
     {
         game.push_back(gameTime);
         reference.push_back(referenceTime);
+        floor.push_back(floorTime);
         ratios.push_back(gameTime / referenceTime);
+        floorRatios.push_back(gameTime / floorTime);
     }
 };
 
@@ -228,7 +235,8 @@ std::string range(const std::vector<double>& values)
 void printFigure(const std::string& name, const Figure& figure)
 {
     std::cout << name << ": game " << range(figure.game) << "\n"
-              << std::string(name.size(), ' ') << "  reference " << range(figure.reference) << "\n";
+              << std::string(name.size(), ' ') << "  reference " << range(figure.reference) << "\n"
+              << std::string(name.size(), ' ') << "  floor " << range(figure.floor) << "\n";
 }
 
 void printRatio(const std::string& name, const Figure& figure)
@@ -236,6 +244,13 @@ void printRatio(const std::string& name, const Figure& figure)
     std::cout << name << ": game / reference " << fixed(median(figure.game) / median(figure.reference), 3)
               << " (medians), pair by pair " << fixed(median(figure.ratios), 3) << " (median); target: at most 1.05"
               << "\n";
+}
+
+void printFloorRatio(const std::string& name, const Figure& figure)
+{
+    std::cout << name << ": game / floor " << fixed(median(figure.game) / median(figure.floor), 3)
+              << " (medians), round by round " << fixed(median(figure.floorRatios), 3)
+              << " (median); target: at most 1.3\n";
 }
 
 } // namespace
@@ -250,32 +265,38 @@ int main(int argc, char** argv)
         XSelectInput(server.display(), server.root(), SubstructureNotifyMask);
         XSync(server.display(), False);
 
-        for (const fs::path& program : {options.game, options.reference}) {
+        const std::vector<fs::path> programs = {options.game, options.reference, options.floor};
+        for (const fs::path& program : programs) {
             timeStart(server, program, dir.path());
             printErrorOutput(program, dir.path());
         }
         Figure map, firstFrame;
         for (int round = 1; round <= options.rounds; ++round) {
-            const bool gameFirst = round % 2 == 1;
-            const Start first = timeStart(server, gameFirst ? options.game : options.reference, dir.path());
-            const Start second = timeStart(server, gameFirst ? options.reference : options.game, dir.path());
-            const Start& game = gameFirst ? first : second;
-            const Start& reference = gameFirst ? second : first;
-            map.add(game.map, reference.map);
-            firstFrame.add(game.firstFrame, reference.firstFrame);
+            std::vector<Start> starts(programs.size());
+            for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+                const std::size_t which = (turn + static_cast<std::size_t>(round)) % programs.size();
+                starts[which] = timeStart(server, programs[which], dir.path());
+            }
+            const Start& game = starts[0];
+            const Start& reference = starts[1];
+            const Start& floor = starts[2];
+            map.add(game.map, reference.map, floor.map);
+            firstFrame.add(game.firstFrame, reference.firstFrame, floor.firstFrame);
             std::cout << "round " << round << "  game " << fixed(game.map, 1) << " ms to the map, "
                       << fixed(game.firstFrame, 1) << " ms to the first frame  reference " << fixed(reference.map, 1)
-                      << " ms, " << fixed(reference.firstFrame, 1) << " ms" << std::endl;
+                      << " ms, " << fixed(reference.firstFrame, 1) << " ms  floor " << fixed(floor.map, 1) << " ms, "
+                      << fixed(floor.firstFrame, 1) << " ms" << std::endl;
         }
         printFigure("exec to window", map);
         printFigure("exec to first frame", firstFrame);
         printRatio("exec to window", map);
         printRatio("exec to first frame", firstFrame);
+        printFloorRatio("exec to first frame", firstFrame);
         std::cout << std::flush;
         return 0;
     } catch (const UsageError& error) {
         std::cerr << "korvandi_startup: " << error.what() << " (options: --rounds N --res DIR --game PATH "
-                  << "--reference PATH --drop SOURCE=res/DEST)" << std::endl;
+                  << "--reference PATH --floor PATH --drop SOURCE=res/DEST)" << std::endl;
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "korvandi_startup: " << error.what() << std::endl;
