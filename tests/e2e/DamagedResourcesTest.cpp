@@ -948,7 +948,7 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
         const std::optional<long> peak = family.kib();
         ASSERT_TRUE(peak) << "no peak memory for the game: " << ended();
         EXPECT_LE(*peak, row.mostPeak.value_or(mostPeakKiB))
-            << "peak memory in KiB by the first step, the game's and its " << family.children() << " decoders'";
+            << "peak memory in KiB by the first step, of " << family.describe();
     }
     // After the first frame only the track's decoder runs beside the game.
     EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";

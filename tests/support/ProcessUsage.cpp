@@ -84,17 +84,20 @@ std::filesystem::path programOf(pid_t pid)
 
 void FamilyPeak::poll()
 {
-    const std::filesystem::path parentProgram = programOf(parent);
     while (!done) {
+        // Read again each time: the parent may itself be just past its exec.
+        const std::filesystem::path parentProgram = programOf(parent);
         for (const pid_t child : childrenOf(parent)) {
-            // A child not yet past its exec shares the parent's memory.
-            if (programOf(child) == parentProgram)
+            // A child not yet past its exec shares the parent's memory: its
+            // peak counts only when it runs a program of its own before and
+            // after the reading.
+            const std::filesystem::path program = programOf(child);
+            const std::optional<long> peak = peakResidentKiB(child);
+            if (!peak || program.empty() || program == parentProgram || programOf(child) != program)
                 continue;
-            if (const std::optional<long> peak = peakResidentKiB(child)) {
-                const std::lock_guard<std::mutex> lock(guard);
-                long& seen = childPeaks[child];
-                seen = std::max(seen, *peak);
-            }
+            const std::lock_guard<std::mutex> lock(guard);
+            long& seen = childPeaks[child];
+            seen = std::max(seen, *peak);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -112,8 +115,11 @@ std::optional<long> FamilyPeak::kib()
     return all;
 }
 
-std::size_t FamilyPeak::children()
+std::string FamilyPeak::describe()
 {
+    std::string peaks = "the game " + std::to_string(peakResidentKiB(parent).value_or(0)) + " KiB, its children";
     const std::lock_guard<std::mutex> lock(guard);
-    return childPeaks.size();
+    for (const auto& child : childPeaks)
+        peaks += " " + std::to_string(child.second);
+    return peaks;
 }

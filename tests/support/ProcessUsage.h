@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -35,8 +36,8 @@ public:
 
     // The parent's peak and its children's; nullopt once the parent is gone.
     std::optional<long> kib();
-    // How many children it has had.
-    std::size_t children();
+    // Each one's peak, for a failure's message.
+    std::string describe();
 
 private:
     void poll();
