@@ -117,13 +117,18 @@ void DecoderPool::close()
     }
     for (std::thread& lane : ending)
         lane.join();
-    const std::lock_guard<std::mutex> lock(guard);
-    for (Queued& queued : queue) {
+    std::deque<Queued> left;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        left.swap(queue);
+    }
+    // Outside the lock: a batch no one takes any more goes with the last of
+    // these, and the grants of its results with it.
+    for (Queued& queued : left) {
         Outcome skipped;
         skipped.result.refusal = "the game stopped decoding";
         queued.batch->finish(queued.index, std::move(skipped));
     }
-    queue.clear();
 }
 
 void DecoderPool::serve(DecoderClient& client)
@@ -177,7 +182,7 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
 
 std::shared_ptr<void> DecoderPool::reserve(std::uint64_t bytes, const Queued& queued)
 {
-    std::unique_lock<std::mutex> lock(guard);
+    std::unique_lock<std::mutex> lock(grantGuard);
     // The taker may come to need this one while it waits: looked at again
     // every few milliseconds.
     while (!closing && bytesInFlight + bytes > resource::mostBytesInFlight && queued.batch->needed != queued.index)
@@ -185,8 +190,9 @@ std::shared_ptr<void> DecoderPool::reserve(std::uint64_t bytes, const Queued& qu
     if (closing)
         return nullptr;
     bytesInFlight += bytes;
+    // A grant goes with its result, wherever that is let go of.
     return std::shared_ptr<void>(this, [this, bytes](void*) {
-        const std::lock_guard<std::mutex> released(guard);
+        const std::lock_guard<std::mutex> released(grantGuard);
         bytesInFlight -= bytes;
         granted.notify_all();
     });

@@ -97,11 +97,14 @@ private:
     std::mutex guard;
     std::condition_variable waiting;
     std::deque<Queued> queue;
-    bool closing = false;
+    std::atomic<bool> closing{false};
     // Jobs the lanes are decoding.
     std::size_t running = 0;
     // A worker of this loading was killed at its deadline.
     bool lateSeen = false;
+    // The grants, under a lock of their own: a grant is given back wherever
+    // its result goes, the pool's lock held or not.
+    std::mutex grantGuard;
     std::uint64_t bytesInFlight = 0;
     std::condition_variable granted;
     std::chrono::steady_clock::time_point loadingEnds;

@@ -161,19 +161,19 @@ std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 // 16-bit samples, against what its file can hold.
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
 
-// A sound effect is decoded whole, and its samples are then held three
-// times at once: in the game's vector, in SFML's sound buffer, which copies
-// them, and in OpenAL's buffer, which SFML fills from its own; the game's
-// copy goes as soon as SFML has the samples, the other two stay for the
-// whole run. The game without a file of the player's peaks at about
-// 118-121 MiB, and a file may take it to 256 MiB: (256 - 121) / 3 leaves
-// 45 MiB a copy, and 32 MiB leaves the rest to the decoders' own buffers.
-// Measured on the real game: an effect of 32 MiB peaked at 211 MiB, and
-// its FLAC decoded in 0.2-0.35 s; 64 MiB, which the compression rule above
-// lets a 64 KiB FLAC of silence claim, peaked at 297-312 MiB. 32 MiB is
-// three minutes of 44.1 kHz stereo, far beyond any effect. The level's
-// track is streamed, a second at a time, and has no such limit.
-constexpr std::uint64_t mostSoundEffectBytes = 32u << 20;
+// A sound effect is decoded whole in its worker, and its samples are then
+// held four times at once: in the worker's vector and the room it shares
+// with the game, which the game maps too, in SFML's sound buffer, which
+// copies them, and in OpenAL's buffer, which SFML fills from its own; the
+// room goes as soon as SFML has the samples, and SFML's and OpenAL's stay
+// for the whole run. The game and its workers without a file of the
+// player's peak at about 150 MiB together, and a file may take them to
+// 256 MiB. Measured on the real game: an effect of 32 MiB peaked at 187 MiB
+// in the game and 71 MiB in its worker, 278 MiB together, and its FLAC
+// decoded in 0.2-0.35 s; 24 MiB keeps the two within 256 MiB. 24 MiB is
+// two minutes of 44.1 kHz stereo, far beyond any effect. The level's track
+// is streamed, a second at a time, and has no such limit.
+constexpr std::uint64_t mostSoundEffectBytes = 24u << 20;
 
 // A sound effect of `frames`, claimed or decoded so far.
 std::string soundEffectRefusal(std::uint64_t frames, unsigned channels);
@@ -272,8 +272,12 @@ constexpr std::uint32_t mostReasonBytes = 512;
 // from FLAC in 0.2 to 0.35 s, on a quiet machine; four such side by side
 // beside the builds of a busy one took 1 to 1.4 s. The game's own files
 // take 1 to 20 ms each.
-constexpr std::chrono::milliseconds longestImageDecode{2000 * decoderSlowdown};
-constexpr std::chrono::milliseconds longestSoundDecode{2000 * decoderSlowdown};
+// An image's decode always ends, its work bounded by the limits above: its
+// deadline is for a hang that should never come, and generous. libsndfile
+// can loop for ever on a damaged header, and each such sound holds up the
+// level's first frame by its deadline.
+constexpr std::chrono::milliseconds longestImageDecode{4000 * decoderSlowdown};
+constexpr std::chrono::milliseconds longestSoundDecode{1500 * decoderSlowdown};
 // libsndfile reads a track's header in about a millisecond, a track of
 // five minutes in any format it writes included; a damaged one can make it
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its

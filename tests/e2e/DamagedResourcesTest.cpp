@@ -14,7 +14,9 @@
 #include "GameSession.h"
 #include "JpegFiles.h"
 #include "Level.h"
+#include "PngFiles.h"
 #include "ProcessUsage.h"
+#include "ResourceLimits.h"
 #include "Screenshot.h"
 #include "Sound.h"
 #include "SoundFiles.h"
@@ -427,7 +429,25 @@ Row manyEndlessFonts()
         "(" + literal(decoding::lateReason(decoding::Task::Font)) + "|" + literal(decoding::loadingSpentReason()) + ")";
     for (int i = 0; i < count; ++i)
         row = row.followedBy(literal("korvandi: skipping res/fonts/endless") + "\\d\\d" + literal(".otf: ") + either);
-    return row.showing(bagShown);
+    // The sounds come after the fonts, and the time is spent by then.
+    return row.followedBy(skipping("res/audio/sounds/thud.wav", literal(decoding::loadingSpentReason())))
+        .showing(bagShown);
+}
+
+// Five images beside the level's, each of 64 MiB of pixels: two fit the
+// store's budget, the other three are skipped by name, and the game and its
+// decoders together stay within 512 MiB.
+Row manyLargeImages()
+{
+    Row row = runs("FiveImagesOf64MiBOfPixels", [](FixtureTree& t) {
+        const std::vector<unsigned char> png = storedGreyPng(4096, 4096);
+        for (int i = 1; i <= 5; ++i)
+            writeBytes(t.textures() / ("large" + std::to_string(i) + ".png"), png);
+    });
+    for (int skipped = 0; skipped < 3; ++skipped)
+        row = row.followedBy(literal("korvandi: skipping res/textures/large") + "[345]" + literal(".png: ") +
+                             literal(resource::storeBudgetRefusal()));
+    return row.withinKiB(512 * 1024).showing(bagShown);
 }
 
 std::vector<Row> treeRows()
@@ -599,7 +619,11 @@ std::vector<Row> damagedFileRows()
             "BagIsTheLargestOrdinaryProgressiveJpeg",
             [](FixtureTree& t) {
                 replaceWithJpeg(textureFile(t, "bag_5"), encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096));
-            }),
+            })
+            // Its worker holds 96 MiB of coefficients and the 64 MiB room it
+            // decodes into while the game beside it holds its own 115 MiB:
+            // measured, 270 to 280 MiB together.
+            .withinKiB(288 * 1024),
         // Outlines that took seconds to draw, and charstrings that never end.
         runs(
             "FontIsAZigZagOf16000Points",
@@ -625,6 +649,7 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) { replaceWithTestFont(t.fonts() / "quicksand.ttf", "endless-subrs.otf"); },
             skipping("res/fonts/quicksand.ttf", literal(decoding::lateReason(decoding::Task::Font)))),
         manyEndlessFonts(),
+        manyLargeImages(),
         runs("TwoFilesForTheBag",
              [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
             .showing(lastListedBag),
@@ -705,7 +730,7 @@ std::string flacSilence(std::size_t frames, FlacLength length)
 }
 
 // The longest sound effect's frames, mono.
-constexpr std::size_t longestEffect = (32u << 20) / 2;
+constexpr std::size_t longestEffect = resource::mostSoundEffectBytes / 2;
 
 std::vector<Row> audioRows()
 {
@@ -726,8 +751,7 @@ std::vector<Row> audioRows()
             [](FixtureTree& t) {
                 replaceWithBytes(t.sounds() / "thud.wav", flacSilence(48000 * 660, FlacLength::Told));
             },
-            skipping("res/audio/sounds/thud.wav", literal("sound is longer than a sound effect may be (32 MiB of "
-                                                          "samples)"))),
+            skipping("res/audio/sounds/thud.wav", literal(resource::soundEffectRefusal(UINT64_MAX, 1)))),
         runs("SoundIsTheLongestEffectOfSilence",
              [](FixtureTree& t) {
                  replaceWithBytes(t.sounds() / "thud.wav", flacSilence(longestEffect, FlacLength::Told));

@@ -41,15 +41,29 @@ std::optional<double> cpuSeconds(pid_t pid)
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::optional<long> peakResidentKiB(pid_t pid)
+namespace {
+
+std::optional<long> statusKiB(pid_t pid, const std::string& field)
 {
     std::istringstream status(procFile(pid, "status"));
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<long> residentKiB(pid_t pid)
+{
+    return statusKiB(pid, "VmRSS:");
+}
+
+std::optional<long> peakResidentKiB(pid_t pid)
+{
+    return statusKiB(pid, "VmHWM:");
 }
 
 std::vector<pid_t> childrenOf(pid_t pid)
@@ -87,17 +101,23 @@ void FamilyPeak::poll()
     while (!done) {
         // Read again each time: the parent may itself be just past its exec.
         const std::filesystem::path parentProgram = programOf(parent);
+        long sum = residentKiB(parent).value_or(0);
+        std::size_t children = 0;
         for (const pid_t child : childrenOf(parent)) {
-            // A child not yet past its exec shares the parent's memory: its
-            // peak counts only when it runs a program of its own before and
+            // A child not yet past its exec shares the parent's memory: it
+            // counts only when it runs a program of its own before and
             // after the reading.
             const std::filesystem::path program = programOf(child);
-            const std::optional<long> peak = peakResidentKiB(child);
-            if (!peak || program.empty() || program == parentProgram || programOf(child) != program)
+            const std::optional<long> resident = residentKiB(child);
+            if (!resident || program.empty() || program == parentProgram || programOf(child) != program)
                 continue;
+            sum += *resident;
+            ++children;
+        }
+        {
             const std::lock_guard<std::mutex> lock(guard);
-            long& seen = childPeaks[child];
-            seen = std::max(seen, *peak);
+            together = std::max(together, sum);
+            mostChildren = std::max(mostChildren, children);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -109,17 +129,13 @@ std::optional<long> FamilyPeak::kib()
     if (!own)
         return std::nullopt;
     const std::lock_guard<std::mutex> lock(guard);
-    long all = *own;
-    for (const auto& child : childPeaks)
-        all += child.second;
-    return all;
+    return std::max(*own, together);
 }
 
 std::string FamilyPeak::describe()
 {
-    std::string peaks = "the game " + std::to_string(peakResidentKiB(parent).value_or(0)) + " KiB, its children";
+    const long own = peakResidentKiB(parent).value_or(0);
     const std::lock_guard<std::mutex> lock(guard);
-    for (const auto& child : childPeaks)
-        peaks += " " + std::to_string(child.second);
-    return peaks;
+    return "the game (its own peak " + std::to_string(own) + " KiB) and up to " + std::to_string(mostChildren) +
+           " decoders at once";
 }

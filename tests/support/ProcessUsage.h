@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,16 +16,18 @@
 
 // User plus system CPU time in seconds.
 std::optional<double> cpuSeconds(pid_t pid);
+// Resident memory now (VmRSS) in KiB.
+std::optional<long> residentKiB(pid_t pid);
 // Peak resident memory (VmHWM) in KiB.
 std::optional<long> peakResidentKiB(pid_t pid);
 
 // The children a process has now, of all its threads.
 std::vector<pid_t> childrenOf(pid_t pid);
 
-// The peak memory of a process and of the children it starts, added up:
-// each child's peak as last seen, polled every millisecond from the moment
-// this is made, as a child's peak is gone with it. At least what they held
-// at once at their peak, or more.
+// The peak memory of a process and of the children it starts together: the
+// most their resident memory came to at once, polled every millisecond from
+// the moment this is made (a page two of them share counts for each), and
+// at least the parent's own peak.
 class FamilyPeak {
 public:
     explicit FamilyPeak(pid_t parent);
@@ -34,9 +35,9 @@ public:
     FamilyPeak(const FamilyPeak&) = delete;
     FamilyPeak& operator=(const FamilyPeak&) = delete;
 
-    // The parent's peak and its children's; nullopt once the parent is gone.
+    // Their peak together; nullopt once the parent is gone.
     std::optional<long> kib();
-    // Each one's peak, for a failure's message.
+    // The peak and the most children seen at once, for a failure's message.
     std::string describe();
 
 private:
@@ -44,7 +45,8 @@ private:
 
     const pid_t parent;
     std::mutex guard;
-    std::map<pid_t, long> childPeaks;
+    long together = 0;
+    std::size_t mostChildren = 0;
     std::atomic<bool> done{false};
     std::thread poller;
 };

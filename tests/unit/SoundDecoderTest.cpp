@@ -412,7 +412,7 @@ TEST(TaggedSound, LoadsAsItsContainer)
 // The longest sound effect, mono: its frames at the edge, as a header
 // claims them and as a sound without a length decodes to them.
 const std::size_t longestMono = resource::mostSoundEffectBytes / 2;
-const std::string tooLong = "sound is longer than a sound effect may be (32 MiB of samples)";
+const std::string tooLong = "sound is longer than a sound effect may be (24 MiB of samples)";
 
 class LongestSoundEffect : public ::testing::TestWithParam<SoundCase> {};
 

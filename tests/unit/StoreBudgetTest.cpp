@@ -53,9 +53,8 @@ TEST_F(StoreBudget, AdmitsTheFilesTheLevelDoesNotUseByNameToItsEdge)
     writeBytes(dir.path() / "b.png", storedGreyPng(4096, 4096));
     writeBytes(dir.path() / "c.png", storedGreyPng(4096, 2047));
     writeBytes(dir.path() / "d.png", storedGreyPng(1, 1));
-    EXPECT_EQ(added(dir.path(), isTheHero),
-              "korvandi: skipping " + (dir.path() / "d.png").generic_string() + ": " + resource::storeBudgetRefusal() +
-                  "\n");
+    EXPECT_EQ(added(dir.path(), isTheHero), "korvandi: skipping " + (dir.path() / "d.png").generic_string() + ": " +
+                                                resource::storeBudgetRefusal() + "\n");
     EXPECT_EQ(AssetManager::getTexture("c").getSize(), sf::Vector2u(4096, 2047));
     EXPECT_EQ(AssetManager::getTexture("d").getSize(), sf::Vector2u(0, 0));
 
