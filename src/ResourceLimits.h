@@ -242,5 +242,11 @@ constexpr std::chrono::milliseconds longestLoading{1000 * decoderSlowdown};
 // build's worker has none, as AddressSanitizer reserves terabytes of
 // shadow memory.
 constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
+// On Windows the worker's Job Object bounds the memory it commits instead:
+// its heap and stacks, not its program's image nor the regions it maps,
+// which lie outside that count. The same figure, then, leaves the decoders
+// at least as much as on Linux and still ends one that runs away long
+// before the player's machine notices.
+constexpr std::uint64_t mostWorkerCommit = mostWorkerAddressSpace;
 
 } // namespace resource
