@@ -11,6 +11,15 @@ namespace {
 
 using SetPolicy = BOOL(WINAPI*)(PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
 
+// An exception nothing handles ends the worker at once, its code as the
+// exit code: the job says the same on Windows, but Wine starts its
+// debugger on the worker instead, which then waits for ever.
+LONG WINAPI endOnException(EXCEPTION_POINTERS* exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 template <typename Policy>
 std::string apply(SetPolicy set, PROCESS_MITIGATION_POLICY kind, Policy policy, const char* name)
 {
@@ -32,6 +41,7 @@ std::string confineDecoder()
     // A crash ends the worker at once, with its exception as exit code, and
     // never waits on a dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(endOnException);
     // Windows 8 and later; looked up, so that the worker still starts on 7.
     const auto set = reinterpret_cast<SetPolicy>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy")));

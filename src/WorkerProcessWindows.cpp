@@ -286,7 +286,11 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
 
 void WorkerProcess::interrupt()
 {
-    if (process != nullptr)
+    // The whole job: where its limit of one process is not enforced
+    // (Wine), what the worker started ends with it.
+    if (job != nullptr)
+        TerminateJobObject(job, killedByTheGame);
+    else if (process != nullptr)
         TerminateProcess(process, killedByTheGame);
 }
 
@@ -294,7 +298,7 @@ std::string WorkerProcess::stop()
 {
     if (process == nullptr || stopped.exchange(true))
         return ending;
-    TerminateProcess(process, killedByTheGame);
+    interrupt();
     WaitForSingleObject(process, INFINITE);
     // Killed by us only if it had not ended by itself already.
     DWORD code = 0;

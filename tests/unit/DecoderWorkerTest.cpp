@@ -149,7 +149,12 @@ TEST(DecoderWorker, ThatCrashesCostsItsFileOneLineAndIsReplaced)
     {
         DecoderClient client(KORVANDI_DECODER_PROBE);
         const DecoderClient::Result crashed = misbehaving(client, Task::Crash, std::chrono::seconds(5));
+#ifdef _WIN32
+        // The job lets an unhandled exception end the worker with its code.
+        EXPECT_EQ(crashed.refusal, "the decoder stopped on it (exception 0xc0000005)");
+#else
         EXPECT_EQ(crashed.refusal.rfind("the decoder stopped on it (signal ", 0), 0u) << crashed.refusal;
+#endif
         // The next file goes to a new worker.
         EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
     }
@@ -199,6 +204,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCall, ::testing::Values(Task::OpenFile,
                                     : info.param == Task::MakeSocket ? "MakingASocket"
                                                                      : "RunningAProgram";
                          });
+#endif
+
+#ifdef _WIN32
+// Its job admits one process, the worker itself: the program is not
+// started, and the tests' worker ends with SIGSYS's number. Windows has no
+// filter for files and sockets (see the probe).
+TEST(DecoderWorker, StartsNoProgram)
+{
+    DecoderClient client(KORVANDI_DECODER_PROBE);
+    EXPECT_EQ(misbehaving(client, Task::RunProgram, std::chrono::seconds(5)).refusal,
+              "the decoder stopped on it (exit code 31)");
+}
 #endif
 
 // A font whose charstrings never end, and a sound whose header libsndfile
