@@ -12,11 +12,13 @@
 
 #ifdef KORVANDI_TEST_REQUESTS
 #ifdef _WIN32
+// winsock2.h before windows.h, which would bring the older winsock.h.
 #include <winsock2.h>
+
 #include <windows.h>
 #else
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 #endif
@@ -68,8 +70,8 @@ bool triedAndAllowed(Task task)
         if (GetTempPathW(MAX_PATH + 1, folder) == 0)
             return false;
         const std::wstring path = std::wstring(folder) + L"korvandi-decoder-probe.txt";
-        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         return file != INVALID_HANDLE_VALUE;
     }
     case Task::MakeSocket: {
@@ -84,8 +86,8 @@ bool triedAndAllowed(Task task)
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                              nullptr, &startup, &started) != 0;
+        return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                              &startup, &started) != 0;
     }
     default:
         return true;

@@ -268,7 +268,8 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
             }
             read += got;
             if (read == sizeof frame)
-                whole = sizeof frame + std::uint64_t{frame.bytes} + std::uint64_t{frame.handles} * sizeof(std::uint64_t);
+                whole =
+                    sizeof frame + std::uint64_t{frame.bytes} + std::uint64_t{frame.handles} * sizeof(std::uint64_t);
             if (read == whole) {
                 received = frame.bytes;
                 return Reply::Received;

@@ -26,6 +26,13 @@
 
 #include <cerrno>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <thread>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -98,13 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"RefusalOfTheLongestReason", Task::Font, refusal(resource::mostReasonBytes), ""},
         AnswerCase{"RefusalPastTheLongestReason", Task::Font, refusal(resource::mostReasonBytes + 1),
                    "a reason of 513 bytes"},
-        AnswerCase{"NeitherDoneNorRefused", Task::Font, [] {
+        AnswerCase{"NeitherDoneNorRefused", Task::Font,
+                   [] {
                        Answer answer;
                        answer.refused = 2;
                        return answer;
                    }(),
                    "an answer neither done nor refused"},
-        AnswerCase{"ReasonForAFileItLoaded", Task::Font, [] {
+        AnswerCase{"ReasonForAFileItLoaded", Task::Font,
+                   [] {
                        Answer answer;
                        answer.reasonBytes = 3;
                        return answer;
@@ -133,6 +142,27 @@ DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono:
     return client.run(request, anyBytes(), deadline, "late");
 }
 
+#ifdef _WIN32
+// Processes of the decoder's two programs, the game's and the tests', and
+// of whatever they started of them, that still run.
+std::size_t workersRunning()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::size_t running = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        running += std::wstring(entry.szExeFile).rfind(L"korvandi-decoder", 0) == 0 ? 1 : 0;
+    CloseHandle(snapshot);
+    return running;
+}
+
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#endif
+
 // Every worker of ours has been waited for: none is left running, and none
 // is left a zombie.
 void expectNoWorkerLeft()
@@ -141,6 +171,13 @@ void expectNoWorkerLeft()
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+#endif
+#ifdef _WIN32
+    // What a killed job held may take a moment to go.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (workersRunning() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(workersRunning(), 0u);
 #endif
 }
 
@@ -207,14 +244,19 @@ INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCall, ::testing::Values(Task::OpenFile,
 #endif
 
 #ifdef _WIN32
-// Its job admits one process, the worker itself: the program is not
-// started, and the tests' worker ends with SIGSYS's number. Windows has no
-// filter for files and sockets (see the probe).
-TEST(DecoderWorker, StartsNoProgram)
+// Its job admits one process, the worker itself: Windows refuses it the
+// program, and the tests' worker ends with SIGSYS's number. Wine 8 keeps no
+// such count and starts the program, but in the worker's job, which is
+// killed with the worker at its deadline. Windows has no filter for files
+// and sockets (see the probe).
+TEST(DecoderWorker, LeavesNoProgramRunning)
 {
-    DecoderClient client(KORVANDI_DECODER_PROBE);
-    EXPECT_EQ(misbehaving(client, Task::RunProgram, std::chrono::seconds(5)).refusal,
-              "the decoder stopped on it (exit code 31)");
+    {
+        DecoderClient client(KORVANDI_DECODER_PROBE);
+        const std::string said = misbehaving(client, Task::RunProgram, std::chrono::seconds(2)).refusal;
+        EXPECT_EQ(said, underWine() ? "late" : "the decoder stopped on it (exit code 31)");
+    }
+    expectNoWorkerLeft();
 }
 #endif
 
