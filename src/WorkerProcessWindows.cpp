@@ -105,6 +105,47 @@ Owned loweredToken(std::string& failure)
     return token;
 }
 
+// Starts the program suspended, as a console program without a console
+// window, with the three handles as its standard input, output and error
+// output and no other handle of the game: Windows' error, or 0.
+DWORD startSuspended(HANDLE token, const std::filesystem::path& program, HANDLE input, HANDLE output, HANDLE errors,
+                     PROCESS_INFORMATION& started)
+{
+    HANDLE inherited[] = {input, output, errors};
+    SIZE_T listBytes = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+    std::vector<unsigned char> listStorage(listBytes);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes))
+        return GetLastError();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = errors;
+    startup.lpAttributeList = attributes;
+    const std::wstring application = std::filesystem::path(program).make_preferred().wstring();
+    std::wstring commandLine = L"\"" + application + L"\"";
+    DWORD error = 0;
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                   nullptr, nullptr)) {
+        error = GetLastError();
+    } else {
+        const std::lock_guard<std::mutex> lock(starting);
+        for (HANDLE handle : inherited)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        if (!CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                  CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                  &startup.StartupInfo, &started))
+            error = GetLastError();
+        for (HANDLE handle : inherited)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+    DeleteProcThreadAttributeList(attributes);
+    return error;
+}
+
 // How a worker ended, from its exit code: an unhandled exception's code is
 // an NTSTATUS, 0xC0000005 for an access violation.
 std::string endingOf(DWORD code)
@@ -137,63 +178,22 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program)
     if (!token)
         return;
     HANDLE requestsIn = nullptr, requestsOut = nullptr, answersIn = nullptr, answersOut = nullptr;
-    if (!CreatePipe(&requestsIn, &requestsOut, nullptr, 0)) {
-        failure = "no channel to a decoder: " + windowsError(GetLastError());
-        return;
-    }
+    const bool piped =
+        CreatePipe(&requestsIn, &requestsOut, nullptr, 0) && CreatePipe(&answersIn, &answersOut, nullptr, 0);
     toWorker = requestsOut;
+    fromWorker = answersIn;
     const Owned workerRequests(requestsIn);
-    if (!CreatePipe(&answersIn, &answersOut, nullptr, 0)) {
+    const Owned workerAnswers(answersOut);
+    if (!piped) {
         failure = "no channel to a decoder: " + windowsError(GetLastError());
         return;
     }
-    fromWorker = answersIn;
-    const Owned workerAnswers(answersOut);
     const Owned nowhere(
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-
-    // Its requests on its standard input, its answers on its standard
-    // output, its error output to NUL, and no other handle of the game.
-    HANDLE inherited[] = {workerRequests.get(), workerAnswers.get(), nowhere.get()};
-    SIZE_T listBytes = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
-    std::vector<unsigned char> listStorage(listBytes);
-    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
-    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listBytes)) {
-        failure = "the decoder's handles cannot be listed: " + windowsError(GetLastError());
-        return;
-    }
-    const bool listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                  sizeof inherited, nullptr, nullptr);
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = workerRequests.get();
-    startup.StartupInfo.hStdOutput = workerAnswers.get();
-    startup.StartupInfo.hStdError = nowhere.get();
-    startup.lpAttributeList = attributes;
-    const std::wstring application = std::filesystem::path(program).make_preferred().wstring();
-    std::wstring commandLine = L"\"" + application + L"\"";
     PROCESS_INFORMATION started{};
-    BOOL created = FALSE;
-    DWORD error = 0;
-    if (listed) {
-        const std::lock_guard<std::mutex> lock(starting);
-        for (HANDLE handle : inherited)
-            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        // Suspended until it is in its job; a console program with no
-        // console window.
-        created = CreateProcessAsUserW(token.get(), application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                       CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                       nullptr, &startup.StartupInfo, &started);
-        error = GetLastError();
-        for (HANDLE handle : inherited)
-            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
-    } else {
-        error = GetLastError();
-    }
-    DeleteProcThreadAttributeList(attributes);
-    if (!created) {
+    if (const DWORD error =
+            startSuspended(token.get(), program, workerRequests.get(), workerAnswers.get(), nowhere.get(), started);
+        error != 0) {
         failure = "the decoder " + program.string() + " cannot be started: " + windowsError(error);
         return;
     }
