@@ -143,8 +143,10 @@ DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono:
 }
 
 #ifdef _WIN32
-// Processes of the decoder's two programs, the game's and the tests', and
-// of whatever they started of them, that still run.
+// Processes of the tests' worker, and of whatever it started of itself,
+// that still run. The pool's workers may run on between the tests of one
+// program, which Windows runs in one process, as in a game before its
+// first frame.
 std::size_t workersRunning()
 {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -152,7 +154,7 @@ std::size_t workersRunning()
     entry.dwSize = sizeof entry;
     std::size_t running = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        running += std::wstring(entry.szExeFile).rfind(L"korvandi-decoder", 0) == 0 ? 1 : 0;
+        running += std::wstring(entry.szExeFile) == L"korvandi-decoder-probe.exe" ? 1 : 0;
     CloseHandle(snapshot);
     return running;
 }
