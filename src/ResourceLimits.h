@@ -213,8 +213,15 @@ constexpr std::chrono::milliseconds longestSoundDecode{1000 * decoderSlowdown};
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
 // count). The level's first frame waits for the track's opening.
 constexpr std::chrono::milliseconds longestTrackOpen{500 * decoderSlowdown};
-// A worker starts, confines itself and says so in 2 to 5 ms.
+// A worker starts, confines itself and says so in 2 to 5 ms. Windows
+// starts a process slower, and Wine slower still: under Wine 8, four
+// workers started side by side said so after 0.8 to 1.7 s on a machine
+// under a load of 28 (a program of no DLLs after 0.2 to 0.4 s).
+#ifdef _WIN32
+constexpr std::chrono::milliseconds longestWorkerStart{5000 * decoderSlowdown};
+#else
 constexpr std::chrono::milliseconds longestWorkerStart{1000 * decoderSlowdown};
+#endif
 
 // The track is decoded a second at a time while it plays; SFML keeps three
 // such chunks queued, so a worker that has not handed one over within a
