@@ -11,9 +11,16 @@
 #include <cstring>
 
 #ifdef KORVANDI_TEST_REQUESTS
+#ifdef _WIN32
+// winsock2.h before windows.h, which would bring the older winsock.h.
+#include <winsock2.h>
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 #endif
 
 using decoding::Answer;
@@ -72,6 +79,48 @@ private:
 };
 
 #ifdef KORVANDI_TEST_REQUESTS
+#ifdef _WIN32
+// Windows has no filter that kills the worker on a call: what its job and
+// its token refuse it fails. A refused call ends the worker with this exit
+// code, SIGSYS's number, which ends it on Linux; one that was let through
+// leaves it spinning, and late.
+constexpr UINT refusedCall = 31;
+
+// Whether the call that the confinement should refuse went through.
+bool triedAndAllowed(Task task)
+{
+    switch (task) {
+    case Task::OpenFile: {
+        // A low-integrity token may read, but not write, the player's files.
+        wchar_t folder[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0)
+            return false;
+        const std::wstring path = std::wstring(folder) + L"korvandi-decoder-probe.txt";
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    }
+    case Task::MakeSocket: {
+        WSADATA winsock;
+        return WSAStartup(MAKEWORD(2, 2), &winsock) == 0 && socket(AF_INET, SOCK_STREAM, 0) != INVALID_SOCKET;
+    }
+    case Task::RunProgram: {
+        // The job admits one process, the worker itself.
+        wchar_t program[MAX_PATH + 1] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                              &startup, &started) != 0;
+    }
+    default:
+        return true;
+    }
+}
+#endif
+
 // What the tests' own worker does on the requests that try its limits.
 [[noreturn]] void misbehave(Task task)
 {
@@ -81,6 +130,14 @@ private:
         *nowhere = 1;
         break;
     }
+#ifdef _WIN32
+    case Task::OpenFile:
+    case Task::MakeSocket:
+    case Task::RunProgram:
+        if (!triedAndAllowed(task))
+            ExitProcess(refusedCall);
+        break;
+#else
     case Task::OpenFile:
         open("/etc/hostname", O_RDONLY);
         break;
@@ -92,6 +149,7 @@ private:
         execv("/bin/true", argv);
         break;
     }
+#endif
     default:
         break;
     }

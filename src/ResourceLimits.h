@@ -283,8 +283,15 @@ constexpr std::chrono::milliseconds longestSoundDecode{1500 * decoderSlowdown};
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
 // count). The level's first frame waits for the track's opening.
 constexpr std::chrono::milliseconds longestTrackOpen{500 * decoderSlowdown};
-// A worker starts, confines itself and says so in 2 to 5 ms.
+// A worker starts, confines itself and says so in 2 to 5 ms. Windows
+// starts a process slower, and Wine slower still: under Wine 8, four
+// workers started side by side said so after 0.8 to 1.7 s on a machine
+// under a load of 28 (a program of no DLLs after 0.2 to 0.4 s).
+#ifdef _WIN32
+constexpr std::chrono::milliseconds longestWorkerStart{5000 * decoderSlowdown};
+#else
 constexpr std::chrono::milliseconds longestWorkerStart{1000 * decoderSlowdown};
+#endif
 
 // The track is decoded a second at a time while it plays; SFML keeps three
 // such chunks queued, so a worker that has not handed one over within a
@@ -333,5 +340,11 @@ constexpr std::uint64_t mostBytesInFlight = 128u << 20;
 // build's worker has none, as AddressSanitizer reserves terabytes of
 // shadow memory.
 constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
+// On Windows the worker's Job Object bounds the memory it commits instead:
+// its heap and stacks, not its program's image nor the regions it maps,
+// which lie outside that count. The same figure, then, leaves the decoders
+// at least as much as on Linux and still ends one that runs away long
+// before the player's machine notices.
+constexpr std::uint64_t mostWorkerCommit = mostWorkerAddressSpace;
 
 } // namespace resource

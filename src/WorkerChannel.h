@@ -6,13 +6,26 @@
 #include "SharedRegion.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The worker's end of its channel to the game: whole messages, each
-// request with the shared regions that come with it.
+// request with the shared regions that come with it. Linux: a socket of
+// sequenced packets, the regions as descriptors in them. Windows: the
+// worker's standard input and output, two pipes of bytes, on which each
+// message goes as a Frame, its bytes, and the values of the region handles
+// the game has duplicated into the worker.
 class WorkerChannel {
 public:
-#ifndef _WIN32
+#ifdef _WIN32
+    struct Frame {
+        std::uint32_t bytes = 0;
+        std::uint32_t handles = 0;
+    };
+    // One message on a pipe, with the handles' values after its bytes.
+    static bool sendOn(void* pipe, const void* bytes, std::size_t count, const std::uint64_t* handles,
+                       std::size_t handleCount);
+#else
     // Where the worker finds its end of the channel.
     static constexpr int gameEnd = 3;
     // One message on a channel, with descriptors handed over in it.

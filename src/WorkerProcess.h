@@ -47,10 +47,15 @@ public:
 private:
     std::string failure;
 #ifdef _WIN32
+    // Closed only by the destructor, so that interrupt() may use it while
+    // another thread stops the worker.
     void* process = nullptr;
     void* job = nullptr;
     void* toWorker = nullptr;
     void* fromWorker = nullptr;
+    std::atomic<bool> stopped{false};
+    // A message was given up half read: what follows is out of step.
+    bool outOfStep = false;
 #else
     std::atomic<int> pid{-1};
     int channel = -1;

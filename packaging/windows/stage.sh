@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Puts together the folder a Windows player unpacks or installs:
-#   stage.sh STAGE GAME.exe SOURCE-TREE FONT FONT-LICENCE LIBRARY-LICENCES UNINSTALL-LIST DLL-DIR...
-# the game, the DLLs it needs and no others, the res tree with the Quicksand
+#   stage.sh STAGE GAME.exe DECODER.exe SOURCE-TREE FONT FONT-LICENCE LIBRARY-LICENCES UNINSTALL-LIST DLL-DIR...
+# the game and beside it the decoder it starts, the DLLs the two need and no
+# others, the res tree with the Quicksand
 # font, and the licence texts: ours, the font's OFL-1.1 as
 # LICENSES/OFL-1.1.txt (not beside the font, where the game would take it
 # for another font), and one text for each library built into the game or
@@ -18,14 +19,17 @@ set -euo pipefail
 # The uninstall list in one order, whatever the locale.
 export LC_ALL=C
 
-stage="$1" game="$2" source="$3" font="$4" font_licence="$5" library_licences="$6" uninstall="$7"
-shift 7
+stage="$1" game="$2" decoder="$3" source="$4" font="$5" font_licence="$6" library_licences="$7" uninstall="$8"
+shift 8
 tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/windows" && pwd)"
 
 rm -rf "$stage"
 mkdir -p "$stage/res/fonts" "$stage/LICENSES"
 cp "$game" "$stage/korvandi.exe"
-"$tools/needed-dlls.sh" "$game" "$@" | while read -r dll; do cp "$dll" "$stage/"; done
+cp "$decoder" "$stage/korvandi-decoder.exe"
+for program in "$game" "$decoder"; do
+  "$tools/needed-dlls.sh" "$program" "$@"
+done | sort -u | while read -r dll; do cp "$dll" "$stage/"; done
 # The source tree's res/fonts holds a link to the system font; the folder
 # gets the font itself.
 for part in "$source"/res/*; do

@@ -26,6 +26,13 @@
 
 #include <cerrno>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <thread>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -135,6 +142,29 @@ DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono:
     return client.run(request, anyBytes(), deadline, "late");
 }
 
+#ifdef _WIN32
+// Processes of the tests' worker, and of whatever it started of itself,
+// that still run. The pool's workers may run on between the tests of one
+// program, which Windows runs in one process, as in a game before its
+// first frame.
+std::size_t workersRunning()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::size_t running = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        running += std::wstring(entry.szExeFile) == L"korvandi-decoder-probe.exe" ? 1 : 0;
+    CloseHandle(snapshot);
+    return running;
+}
+
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#endif
+
 // Every worker of ours has been waited for: none is left running, and none
 // is left a zombie.
 void expectNoWorkerLeft()
@@ -144,6 +174,13 @@ void expectNoWorkerLeft()
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 #endif
+#ifdef _WIN32
+    // What a killed job held may take a moment to go.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (workersRunning() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(workersRunning(), 0u);
+#endif
 }
 
 TEST(DecoderWorker, ThatCrashesCostsItsFileOneLineAndIsReplaced)
@@ -151,7 +188,12 @@ TEST(DecoderWorker, ThatCrashesCostsItsFileOneLineAndIsReplaced)
     {
         DecoderClient client(KORVANDI_DECODER_PROBE);
         const DecoderClient::Result crashed = misbehaving(client, Task::Crash, std::chrono::seconds(5));
+#ifdef _WIN32
+        // The job lets an unhandled exception end the worker with its code.
+        EXPECT_EQ(crashed.refusal, "the decoder stopped on it (exception 0xc0000005)");
+#else
         EXPECT_EQ(crashed.refusal.rfind("the decoder stopped on it (signal ", 0), 0u) << crashed.refusal;
+#endif
         // The next file goes to a new worker.
         EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
     }
@@ -201,6 +243,23 @@ INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCall, ::testing::Values(Task::OpenFile,
                                     : info.param == Task::MakeSocket ? "MakingASocket"
                                                                      : "RunningAProgram";
                          });
+#endif
+
+#ifdef _WIN32
+// Its job admits one process, the worker itself: Windows refuses it the
+// program, and the tests' worker ends with SIGSYS's number. Wine 8 keeps no
+// such count and starts the program, but in the worker's job, which is
+// killed with the worker at its deadline. Windows has no filter for files
+// and sockets (see the probe).
+TEST(DecoderWorker, LeavesNoProgramRunning)
+{
+    {
+        DecoderClient client(KORVANDI_DECODER_PROBE);
+        const std::string said = misbehaving(client, Task::RunProgram, std::chrono::seconds(2)).refusal;
+        EXPECT_EQ(said, underWine() ? "late" : "the decoder stopped on it (exit code 31)");
+    }
+    expectNoWorkerLeft();
+}
 #endif
 
 // A font whose charstrings never end, and a sound whose header libsndfile

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # The Windows installer in a fresh Wine prefix:  check-installer.sh INSTALLER.exe
-# /S installs the game and its licence texts into Program Files with a
-# Start-menu entry and an Apps & features entry; the installed game starts
+# /S installs the game, its decoder and its licence texts into Program
+# Files with a Start-menu entry and an Apps & features entry; the installed game starts
 # from its folder, as the shortcut starts it, and Escape ends it with 0; the
 # uninstaller, silent too, leaves the prefix's files and registry as they
 # were before.
@@ -38,7 +38,8 @@ snapshot >"$work/before"
 wine "$installer" /S
 folder="$WINEPREFIX/drive_c/Program Files/Korvandi"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvandi.lnk"
-for file in "$folder/korvandi.exe" "$folder/uninstall.exe" "$folder/res/fonts/quicksand.ttf" "$shortcut"; do
+for file in "$folder/korvandi.exe" "$folder/korvandi-decoder.exe" "$folder/uninstall.exe" \
+  "$folder/res/fonts/quicksand.ttf" "$shortcut"; do
   [ -f "$file" ] || fail "not installed: ${file#"$WINEPREFIX/"}"
 done
 grep -qa 'korvandi.exe' "$shortcut" || fail "the Start-menu entry does not name korvandi.exe"
