@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -45,15 +46,23 @@ constexpr Ms escapeTimeout = patience;
 
 // Whatever is dropped into the tree, the peak memory of the game and its
 // decoders by its first step stays within this, for one file alone; the
-// untouched tree takes about 121 MiB in the game and 20 MiB in the decoders. The
-// sanitizers' own bookkeeping costs more than the game, so their build
-// leaves it unchecked.
+// untouched tree takes about 115 MiB in the game and 25 MiB in the
+// decoders. The sanitizers' own bookkeeping costs more than the game, so
+// their build leaves it unchecked, and so does a game run through another
+// program (the Windows build under Wine), whose processes and memory are
+// Wine's as much as the game's.
 constexpr long mostPeakKiB = 256 * 1024;
 #ifdef __SANITIZE_ADDRESS__
-constexpr bool peakChecked = false;
+constexpr bool sanitized = true;
 #else
-constexpr bool peakChecked = true;
+constexpr bool sanitized = false;
 #endif
+
+bool runsItself()
+{
+    const char* other = std::getenv("KORVANDI_GAME");
+    return other == nullptr || *other == '\0';
+}
 
 // ---------------------------------------------------------------------------
 // Damaging a tree
@@ -968,14 +977,15 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
             << "the first frame does not show " << row.sight->says << "; saved as "
             << saveFailureShot(first, "DamagedResources." + row.name);
     }
-    if (peakChecked) {
+    if (!sanitized && runsItself()) {
         const std::optional<long> peak = family.kib();
         ASSERT_TRUE(peak) << "no peak memory for the game: " << ended();
         EXPECT_LE(*peak, row.mostPeak.value_or(mostPeakKiB))
             << "peak memory in KiB by the first step, of " << family.describe();
     }
     // After the first frame only the track's decoder runs beside the game.
-    EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";
+    if (runsItself())
+        EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";
     const auto status = game.quitWithEscape(escapeTimeout);
     ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "; stderr:\n" << game.stderrText();
