@@ -984,8 +984,9 @@ TEST_P(DamagedResourcesTest, RunsOrRefusesInOneLine)
             << "peak memory in KiB by the first step, of " << family.describe();
     }
     // After the first frame only the track's decoder runs beside the game.
-    if (runsItself())
+    if (runsItself()) {
         EXPECT_LE(childrenOf(game.process().pid()).size(), 1u) << "processes of the game's beside it";
+    }
     const auto status = game.quitWithEscape(escapeTimeout);
     ASSERT_TRUE(status) << "still running " << escapeTimeout.count() << " ms after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "; stderr:\n" << game.stderrText();
