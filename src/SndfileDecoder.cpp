@@ -60,9 +60,6 @@ std::int16_t toSample(double value, bool truncates)
     return static_cast<std::int16_t>(std::clamp(whole, -32768.0, 32767.0));
 }
 
-// Frames decoded at a time, into doubles, before they become samples.
-constexpr std::size_t framesAtATime = 4096;
-
 class SndfileReader : public SoundReader {
 public:
     SndfileReader(std::unique_ptr<SoundBytes> bytes, const std::string& container);
@@ -118,6 +115,7 @@ std::size_t SndfileReader::read(std::int16_t* samples, std::size_t count)
 {
     if (!reason.empty())
         return 0;
+    // Decoded into doubles, a stretch at a time, before they become samples.
     decoded.resize(framesAtATime * channels);
     std::size_t done = 0;
     while (done < count) {

@@ -192,9 +192,6 @@ std::unique_ptr<SoundReader> openPicked(std::unique_ptr<SoundBytes> bytes)
     return std::make_unique<RefusedSound>(pick.says);
 }
 
-// Frames decoded at a time into a sound effect's samples.
-constexpr std::size_t framesAtATime = 4096;
-
 } // namespace
 
 std::int64_t MemoryBytes::size()

@@ -17,6 +17,10 @@
 // libmpg123. Which decoder a file calls for is told by its first bytes.
 namespace resource {
 
+// The frames a decoder decodes at a time: into a sound effect's samples
+// as they grow, and within a decoder on its way to 16-bit samples.
+constexpr std::size_t framesAtATime = 4096;
+
 // Where a decoder reads a sound's bytes from.
 class SoundBytes {
 public:
