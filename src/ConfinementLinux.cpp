@@ -68,7 +68,7 @@ int allowDecoding(scmp_filter_ctx filter)
 #ifdef KORVANDI_SANITIZE
     // AddressSanitizer and UndefinedBehaviorSanitizer, as they run and
     // report: their own signal stacks and handlers, the thread they report
-    // from, their reports on the error output. The release build's list
+    // from, found as the release list was. The release build's list
     // stays as above; this one is only ever built with the sanitizers.
     failed |= allow(SCMP_SYS(sigaltstack));
     failed |= allow(SCMP_SYS(rt_sigaction));
@@ -76,7 +76,11 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(getpid));
     failed |= allow(SCMP_SYS(gettid));
     failed |= allow(SCMP_SYS(sched_yield));
-    failed |= allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+    // Its check of whether memory can be read writes it into a pipe of its
+    // own, and its reports go to the error output.
+    failed |= allow(SCMP_SYS(pipe2));
+    failed |= allow(SCMP_SYS(read));
+    failed |= allow(SCMP_SYS(write));
 #endif
     return failed;
 }

@@ -169,6 +169,8 @@ bool underWine()
 // is left a zombie.
 void expectNoWorkerLeft()
 {
+    // The store's workers of the tests before are not this test's.
+    DecoderPool::shared().close();
 #ifdef __linux__
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
