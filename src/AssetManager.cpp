@@ -178,6 +178,18 @@ std::uint64_t heldByAll(const Table& table)
     return all;
 }
 
+// The fonts the table holds: the bytes of one no longer in it go with the
+// next font of its key.
+std::uint64_t heldByFonts(const std::map<std::string, sf::Font>& table)
+{
+    std::uint64_t all = 0;
+    for (const auto& entry : table) {
+        if (const auto file = fontFiles.find(entry.first); file != fontFiles.end())
+            all += heldBy(file->second);
+    }
+    return all;
+}
+
 template <typename Asset>
 Asset& lookUp(std::map<std::string, Asset>& table, const std::string& key, const char* kind, const fs::path& source)
 {
@@ -274,7 +286,7 @@ void AssetManager::add(FolderDecoding& decoding)
     // wait; its line waits for its turn in listing order. Of two files with
     // one key, the later listed that loads is the one kept, as if they had
     // loaded one after another.
-    std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByAll(fontFiles);
+    std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByFonts(fonts);
     std::map<std::string, std::size_t> loadedFrom;
     const auto admit = [&](std::size_t i, DecoderPool::Outcome& outcome) -> std::string {
         const std::string& key = keys[i];
