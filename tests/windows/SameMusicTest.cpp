@@ -74,7 +74,9 @@ TEST_F(SameMusicTest, TheWindowsBuildUnderWinePlaysTheTrackAsTheLinuxBuildDoes)
             options.windowTimeout = Ms(60000);
         }
         startGame(options);
-        const auto sound = record(file, 2.5);
+        // Under Wine the track starts later: the decoders start as Wine's
+        // processes, up to a second or more on a busy machine.
+        const auto sound = record(file, 4.0);
         ASSERT_TRUE(sound);
         ASSERT_GT(peakOf(*sound), 0.2f) << "the recording is silent";
         const std::vector<Burst> found = bursts(*sound, 0.05f);
