@@ -113,8 +113,12 @@ int main()
     while (window.isOpen()) {
         sf::Event event;
         while (window.pollEvent(event)) {
-            if (closeRequested(event))
-                window.close();
+            if (closeRequested(event)) {
+                // The sound device goes before the window (see closeForGood).
+                music.reset();
+                AssetManager::sounds.clear();
+                closeForGood(window);
+            }
         }
         game.update(liveKeys());
         game.draw(window);
