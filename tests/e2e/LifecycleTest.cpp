@@ -94,6 +94,18 @@ TEST_F(LifecycleTest, EscapeEndsTheGameWithExitCode0Within2Seconds)
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 }
 
+// Under Wine, the way out after a second of walking once ended the game
+// with X's BadWindow and exit code 1, in 12 runs of 26.
+TEST_F(LifecycleTest, EscapeAfterWalkingEndsTheGameWithExitCode0Within2Seconds)
+{
+    startGame();
+    ASSERT_TRUE(waitForLanding().valid());
+    expectWalking("from the start");
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "still running 2 s after Escape";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
 TEST_F(LifecycleTest, WindowManagerCloseRequestEndsTheGameWithExitCode0Within2Seconds)
 {
     startGame();
