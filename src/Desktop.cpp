@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <iostream>
+#include <windows.h>
 
 void plainLineEnds()
 {
@@ -23,6 +25,15 @@ void plainLineEnds()
 bool displayReachable()
 {
     return true;
+}
+
+// TerminateProcess rather than exit: no DLL's way out runs either, and
+// none of them tears a window down behind the game's back.
+void closeForGood(sf::RenderWindow&)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    TerminateProcess(GetCurrentProcess(), 0);
 }
 
 #else
@@ -39,6 +50,11 @@ bool displayReachable()
         return false;
     XCloseDisplay(display);
     return true;
+}
+
+void closeForGood(sf::RenderWindow& window)
+{
+    window.close();
 }
 
 #endif

@@ -25,3 +25,12 @@ void centre(sf::RenderWindow& window);
 
 // The window's close button or the Escape key.
 bool closeRequested(const sf::Event& event);
+
+// Closes the window for good once the player has left. Under Wine the way
+// out now and then ended the game with exit code 1 and Xlib's BadWindow on
+// X_UnmapWindow: a window unmapped that was already gone, while the game's
+// window and SFML's hidden context windows were torn down. A Windows game
+// has nothing left to save by then, so there the process ends here, with
+// exit code 0, and leaves its windows and GL contexts to the system. The
+// caller closes the sound device first.
+void closeForGood(sf::RenderWindow& window);

@@ -137,8 +137,12 @@ int main(int argc, char* argv[])
     while (window.isOpen()) {
         sf::Event event;
         while (window.pollEvent(event)) {
-            if (closeRequested(event))
-                window.close();
+            if (closeRequested(event)) {
+                // The sound device goes before the window (see closeForGood).
+                music.reset();
+                AssetManager::sounds.clear();
+                closeForGood(window);
+            }
         }
         game.update(liveKeys(window));
         game.draw(window);

@@ -121,16 +121,24 @@ with_cmake() {
     cmake --install "$build"
 }
 
-# with_configure SOURCE BUILD [CONFIGURE-OPTION...]: an Autotools build,
-# for a source whose CMake build is incomplete.
+# with_configure SOURCE BUILD [CONFIGURE-OPTION...] [-- MAKE-VARIABLE...]:
+# an Autotools build, for a source whose CMake build is incomplete. The
+# make variables, given to both the build and the install, narrow what a
+# source without a configure switch for it builds.
 with_configure() {
   local source="$1" build="$2"
   shift 2
+  local options=() variables=()
+  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ "$#" -eq 0 ] || { shift && variables=("$@"); }
   mkdir -p "$build" &&
     (cd "$build" && "$source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
-      CC=x86_64-w64-mingw32-gcc-posix "$@") &&
-    nice -n 10 make -C "$build" -j2 &&
-    make -C "$build" install
+      CC=x86_64-w64-mingw32-gcc-posix "${options[@]}") &&
+    nice -n 10 make -C "$build" -j2 "${variables[@]}" &&
+    make -C "$build" install "${variables[@]}"
 }
 
 # zlib's CMake build wants the Windows resource script that Debian's dfsg
@@ -206,11 +214,16 @@ build_library png libpng1.6 with_cmake -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EX
 build_library jpeg libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
 # MP3 as Debian's libsndfile has it: written through LAME (the encoder
 # alone, statically), read through libmpg123, a DLL the game reads MP3
-# through too.
+# through too. mpg123 1.31's configure has no switch to leave out its
+# player, libout123 and libsyn123 (half of its build time, and libout123's
+# DLL holds the cache's folder as text); its one Makefile is told to build
+# and install libmpg123 alone, without the output modules' install step.
 build_library lame lame with_configure --disable-shared --enable-static --disable-frontend --disable-decoder \
   --disable-gtktest CFLAGS="$common_flags -O2"
-build_library mpg123 mpg123 with_configure --enable-shared --disable-static --disable-components --enable-libmpg123 \
-  CFLAGS="$common_flags -O2"
+build_library mpg123 mpg123 with_configure --enable-shared --disable-static --disable-modules \
+  CFLAGS="$common_flags -O2" -- lib_LTLIBRARIES=src/libmpg123/libmpg123.la noinst_LTLIBRARIES=src/compat/libcompat.la \
+  bin_PROGRAMS= pkglib_LTLIBRARIES= nodist_include_HEADERS=src/libmpg123/mpg123.h pkgconfig_DATA=libmpg123.pc \
+  dist_man_MANS=
 build_library sndfile libsndfile with_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
   "-DCMAKE_C_FLAGS=$common_flags -DFLAC__NO_DLL"

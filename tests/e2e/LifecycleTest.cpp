@@ -124,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       return session.process().waitExit(Ms(2000));
                                   }}));
 
+// Under Wine, the way out after a second of walking once ended the game
+// with X's BadWindow and exit code 1, in 12 runs of 26.
+TEST_F(LifecycleTest, EscapeAfterWalkingEndsTheGameWithExitCode0Within2Seconds)
+{
+    startGame();
+    ASSERT_TRUE(waitForLanding().valid());
+    expectWalking("from the start");
+    const auto status = game().quitWithEscape(Ms(2000));
+    ASSERT_TRUE(status) << "still running 2 s after Escape";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
+}
+
 TEST_F(LifecycleTest, ResizingTheWindowNeitherEndsNorBreaksTheGame)
 {
     startGame();

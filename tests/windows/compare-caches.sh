@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Korvandi developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Two Windows library caches, one on each side of /usr/lib/gcc, must hold
-# the same DLLs, and the game built against each the same programs:
+# Two Windows library caches, one on each side of /usr/lib/gcc, must give
+# the game the same DLLs, and the game built against each the same program:
 #   tests/windows/compare-caches.sh [CACHE-A CACHE-B]
 # The defaults are ~/.cache/korvandi-compare-a/mingw-w64 and
 # /var/tmp/korvandi-compare-b/mingw-w64. A cache that is not there yet is
@@ -34,23 +34,28 @@ for i in 0 1; do
   }
 done
 
+# What the game ships: korvandi.exe and the DLLs it needs, as the zip
+# takes them, each found through its own build's DLL folders; one
+# "NAME PATH" a line, by name.
+shipped() { # BUILD
+  local dirs file
+  IFS=';' read -ra dirs <<<"$(sed -n 's/^KORVANDI_WINDOWS_DLL_DIRS:INTERNAL=//p' "$1/CMakeCache.txt")"
+  { echo "$1/src/korvandi.exe" && "$root/tools/windows/needed-dlls.sh" "$1/src/korvandi.exe" "${dirs[@]}"; } |
+    while read -r file; do echo "$(basename "$file") $file"; done | sort
+}
+shipped "$work/build-0" >"$work/shipped-0"
+shipped "$work/build-1" >"$work/shipped-1"
+[ "$(cut -d ' ' -f 1 "$work/shipped-0")" = "$(cut -d ' ' -f 1 "$work/shipped-1")" ] ||
+  { echo "compare-caches: the two builds ship different sets of files" >&2 && exit 1; }
 same=0 differ=0
-compare() { # LABEL FILE-A FILE-B
-  if cmp -s "$2" "$3"; then
+while read -r name file_a file_b; do
+  if cmp -s "$file_a" "$file_b"; then
     same=$((same + 1))
+    echo "compare-caches: $name the same"
   else
     differ=$((differ + 1))
-    echo "compare-caches: $1 differs"
+    echo "compare-caches: $name differs"
   fi
-}
-dlls() { find "$1/prefix/bin" -maxdepth 1 -name '*.dll' -printf '%f\n' | sort; }
-[ "$(dlls "${caches[0]}")" = "$(dlls "${caches[1]}")" ] ||
-  { echo "compare-caches: the caches hold different sets of DLLs" >&2 && exit 1; }
-while read -r name; do
-  compare "$name" "${caches[0]}/prefix/bin/$name" "${caches[1]}/prefix/bin/$name"
-done < <(dlls "${caches[0]}")
-for program in src/korvandi.exe tests/unit/korvandi_tests.exe; do
-  compare "$program" "$work/build-0/$program" "$work/build-1/$program"
-done
-echo "compare-caches: $same files the same, $differ different"
+done < <(paste -d ' ' "$work/shipped-0" <(cut -d ' ' -f 2 "$work/shipped-1"))
+echo "compare-caches: $same shipped files the same, $differ different"
 [ "$differ" -eq 0 ]
