@@ -327,10 +327,11 @@ std::string storeBudgetRefusal();
 
 // The pixels and samples the workers may hold for the game at once, the
 // results on their way to the store: a worker asks for its room once the
-// header has told the size, and waits while others hold this much. Two
-// 4096 x 4096 images side by side; the game's own files, a few MiB each,
-// all go at once.
-constexpr std::uint64_t mostBytesInFlight = 128u << 20;
+// header has told the size, and waits while others hold this much. One
+// 4096 x 4096 image at a time: with two, the game and its workers held
+// 561 MiB at once beside a store of 160 MiB; the game's own files, a few
+// MiB each, all go at once.
+constexpr std::uint64_t mostBytesInFlight = 64u << 20;
 
 // The address space of a worker (RLIMIT_AS): the program and its libraries
 // (about 40 MiB), a file's bytes (at most largestFile) and its result's

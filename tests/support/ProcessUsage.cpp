@@ -14,10 +14,16 @@
 
 namespace {
 
+// Empty once the process is gone: reading the file of one that ends on the
+// way fails with ESRCH, which libstdc++'s file buffer throws as an error.
 std::string procFile(pid_t pid, const char* name)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return "";
+    }
 }
 
 } // namespace

@@ -25,10 +25,18 @@ case "$target" in
   texture | sound | font) kinds=("${target}s") ;;
   music) kinds=(music) ;;
 esac
+# The reproducers that never finish are left out: in the game their worker
+# is killed at its deadline, but a fuzzer runs the decoders in its own
+# process and would only time out on them.
+never_finish=(wav-list-size-wraps.wav)
 for kind in "${kinds[@]}"; do
-  if [ -d "$root/tests/fuzz/regressions/$kind" ]; then
-    corpora+=("$root/tests/fuzz/regressions/$kind")
-  fi
+  [ -d "$root/tests/fuzz/regressions/$kind" ] || continue
+  mkdir -p "$scratch/regressions/$kind"
+  for file in "$root/tests/fuzz/regressions/$kind"/*; do
+    name="$(basename "$file")"
+    [[ " ${never_finish[*]} " == *" $name "* ]] || cp "$file" "$scratch/regressions/$kind/"
+  done
+  corpora+=("$scratch/regressions/$kind")
 done
 exec "$here/run.sh" "$target" "$out" -seed=1 -runs=3000 -max_total_time="$seconds" \
   -artifact_prefix="$scratch/artifacts/" \
