@@ -62,9 +62,15 @@ std::optional<long> statusKiB(pid_t pid, const std::string& field)
 
 } // namespace
 
-std::optional<long> residentKiB(pid_t pid)
+std::optional<long> proportionalKiB(pid_t pid)
 {
-    return statusKiB(pid, "VmRSS:");
+    std::istringstream rollup(procFile(pid, "smaps_rollup"));
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Pss:", 0) == 0)
+            return std::stol(line.substr(4));
+    }
+    return std::nullopt;
 }
 
 std::optional<long> peakResidentKiB(pid_t pid)
@@ -107,14 +113,14 @@ void FamilyPeak::poll()
     while (!done) {
         // Read again each time: the parent may itself be just past its exec.
         const std::filesystem::path parentProgram = programOf(parent);
-        long sum = residentKiB(parent).value_or(0);
+        long sum = proportionalKiB(parent).value_or(0);
         std::size_t children = 0;
         for (const pid_t child : childrenOf(parent)) {
             // A child not yet past its exec shares the parent's memory: it
             // counts only when it runs a program of its own before and
             // after the reading.
             const std::filesystem::path program = programOf(child);
-            const std::optional<long> resident = residentKiB(child);
+            const std::optional<long> resident = proportionalKiB(child);
             if (!resident || program.empty() || program == parentProgram || programOf(child) != program)
                 continue;
             sum += *resident;

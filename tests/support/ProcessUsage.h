@@ -16,8 +16,10 @@
 
 // User plus system CPU time in seconds.
 std::optional<double> cpuSeconds(pid_t pid);
-// Resident memory now (VmRSS) in KiB.
-std::optional<long> residentKiB(pid_t pid);
+// Its share of the memory resident now (Pss), in KiB: a page it shares
+// with others counts in part, so that the shares of a family add up to
+// what it holds.
+std::optional<long> proportionalKiB(pid_t pid);
 // Peak resident memory (VmHWM) in KiB.
 std::optional<long> peakResidentKiB(pid_t pid);
 
@@ -25,9 +27,9 @@ std::optional<long> peakResidentKiB(pid_t pid);
 std::vector<pid_t> childrenOf(pid_t pid);
 
 // The peak memory of a process and of the children it starts together: the
-// most their resident memory came to at once, polled every millisecond from
-// the moment this is made (a page two of them share counts for each), and
-// at least the parent's own peak.
+// most their shares of resident memory came to at once, polled every
+// millisecond from the moment this is made (a page two of them share, such
+// as a decoder's result, counts once), and at least the parent's own peak.
 class FamilyPeak {
 public:
     explicit FamilyPeak(pid_t parent);
