@@ -211,17 +211,27 @@ TEST_P(RealFontPasses, TheCheck)
 // fonts-noto-cjk; DejaVu Sans as the web serves it, WOFF and WOFF2; and a
 // distressed display font, hundreds of short edges a glyph, drawn for the
 // test.
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, RealFontPasses,
-    ::testing::Values(RealFont{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-                      RealFont{"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
-                      RealFont{"NimbusSansType1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"},
-                      RealFont{"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
-                      RealFont{"NotoSansCjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
-                      RealFont{"DejaVuSansWoff", testFont("dejavu.woff")},
-                      RealFont{"DejaVuSansWoff2", testFont("dejavu.woff2")},
-                      RealFont{"Distressed", testFont("distressed.ttf")}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<RealFont> realFonts()
+{
+    std::vector<RealFont> fonts{
+        {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
+        {"NimbusSansType1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"},
+        {"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+        {"NotoSansCjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+        {"DejaVuSansWoff", testFont("dejavu.woff")},
+        {"Distressed", testFont("distressed.ttf")},
+    };
+#ifndef _WIN32
+    // The Windows build's FreeType is built without Brotli, which WOFF2
+    // is packed with.
+    fonts.push_back({"DejaVuSansWoff2", testFont("dejavu.woff2")});
+#endif
+    return fonts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RealFontPasses, ::testing::ValuesIn(realFonts()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontCheck, PassesGlyphsUpToTheLimit)
 {
