@@ -27,16 +27,16 @@ GameOptions RecordedLevelTest::waveDriver(const fs::path& file)
     return options;
 }
 
-std::optional<Recording> RecordedLevelTest::record(const fs::path& file, double seconds)
+std::optional<Recording> RecordedLevelTest::recordUntil(const fs::path& file,
+                                                        const std::function<bool(const Recording&)>& enough)
 {
-    const auto bytes = static_cast<std::uintmax_t>(seconds * 44100 * 2) + 44;
-    const bool longEnough = waitUntil(
+    const bool reached = waitUntil(
         [&] {
-            std::error_code ignored;
-            return fs::file_size(file, ignored) >= bytes && !ignored;
+            const auto sofar = readWav(file);
+            return sofar && enough(*sofar);
         },
-        patience, Ms(20));
-    EXPECT_TRUE(longEnough) << "the recording never reached " << seconds << " s";
+        patience, Ms(100));
+    EXPECT_TRUE(reached) << "the recording never held what the test waits for";
     const auto status = game().quitWithEscape(Ms(2000));
     EXPECT_TRUE(status && status->exited && status->code == 0)
         << (status ? status->describe() : "still running after Escape");
@@ -44,6 +44,11 @@ std::optional<Recording> RecordedLevelTest::record(const fs::path& file, double 
     const auto read = readWav(file, &error);
     EXPECT_TRUE(read) << error;
     return read;
+}
+
+std::optional<Recording> RecordedLevelTest::record(const fs::path& file, double seconds)
+{
+    return recordUntil(file, [seconds](const Recording& sofar) { return sofar.seconds() >= seconds; });
 }
 
 std::vector<Burst> bursts(const Recording& recording, float threshold)
@@ -66,10 +71,17 @@ std::vector<Burst> bursts(const Recording& recording, float threshold)
         const auto from = static_cast<std::size_t>(burst.start * recording.rate);
         const auto to =
             std::min(recording.samples.size(), static_cast<std::size_t>((burst.start + burst.length) * recording.rate));
+        std::size_t first = 0, last = 0;
         int crossings = 0;
-        for (std::size_t i = from + 1; i < to; ++i)
-            crossings += (recording.samples[i - 1] < 0) != (recording.samples[i] < 0);
-        burst.frequency = crossings / (2 * burst.length);
+        for (std::size_t i = from + 1; i < to; ++i) {
+            if ((recording.samples[i - 1] < 0) == (recording.samples[i] < 0))
+                continue;
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+        if (crossings >= 2)
+            burst.frequency = (crossings - 1) / (2.0 * static_cast<double>(last - first) / recording.rate);
     }
     return found;
 }

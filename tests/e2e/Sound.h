@@ -11,6 +11,7 @@
 #include "Level.h"
 #include "WavFiles.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,14 +24,19 @@ protected:
     // 44100 Hz, into `file`. The Windows build under Wine takes them too:
     // it reads both paths on the drive that maps the Linux root.
     GameOptions waveDriver(const fs::path& file);
-    // Lets the game play until `file` holds `seconds` of sound, then ends
-    // it with Escape and reads the file.
+    // Lets the game play until what `file` holds so far is `enough` (read
+    // every 100 ms, for `patience` at most), then ends it with Escape and
+    // reads the file.
+    std::optional<Recording> recordUntil(const fs::path& file, const std::function<bool(const Recording&)>& enough);
+    // The same, until `file` holds `seconds` of sound.
     std::optional<Recording> record(const fs::path& file, double seconds);
 };
 
 struct Burst {
     double start = 0, length = 0; // seconds
-    double frequency = 0;         // Hz, from the burst's zero crossings
+    // Hz, from the span between the burst's first and last zero crossings,
+    // so that where the 5 ms windows fall on the tone does not shift it.
+    double frequency = 0;
 };
 
 // Runs of 5 ms windows whose peak exceeds `threshold`.

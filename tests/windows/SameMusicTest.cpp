@@ -38,10 +38,11 @@ std::vector<std::int16_t> track()
     return samples;
 }
 
-// The bursts of one pass of the loop, from the first whole 120 ms tone on.
+// The bursts of one pass of the loop and the first tone of the next, from
+// the first whole 120 ms tone on; a burst after them shows the last whole.
 std::vector<Burst> onePass(const std::vector<Burst>& found)
 {
-    for (std::size_t i = 1; i + 3 < found.size(); ++i) {
+    for (std::size_t i = 1; i + 4 < found.size(); ++i) {
         if (std::abs(found[i].length - 0.120) <= 0.015)
             return {found.begin() + static_cast<std::ptrdiff_t>(i), found.begin() + static_cast<std::ptrdiff_t>(i) + 4};
     }
@@ -74,9 +75,10 @@ TEST_F(SameMusicTest, TheWindowsBuildUnderWinePlaysTheTrackAsTheLinuxBuildDoes)
             options.windowTimeout = Ms(60000);
         }
         startGame(options);
-        // Under Wine the track starts later: the decoders start as Wine's
-        // processes, up to a second or more on a busy machine.
-        const auto sound = record(file, 4.0);
+        // Under Wine the track starts later, once the decoders have started
+        // as Wine's processes: seconds later on a busy machine.
+        const auto sound =
+            recordUntil(file, [](const Recording& sofar) { return !onePass(bursts(sofar, 0.05f)).empty(); });
         ASSERT_TRUE(sound);
         ASSERT_GT(peakOf(*sound), 0.2f) << "the recording is silent";
         const std::vector<Burst> found = bursts(*sound, 0.05f);
