@@ -27,7 +27,7 @@ GameOptions RecordedLevelTest::waveDriver(const fs::path& file)
     return options;
 }
 
-std::optional<Recording> RecordedLevelTest::recordUntil(const fs::path& file,
+std::optional<Recording> RecordedLevelTest::recordUntil(const fs::path& file, const std::string& what,
                                                         const std::function<bool(const Recording&)>& enough)
 {
     const bool reached = waitUntil(
@@ -36,7 +36,7 @@ std::optional<Recording> RecordedLevelTest::recordUntil(const fs::path& file,
             return sofar && enough(*sofar);
         },
         patience, Ms(100));
-    EXPECT_TRUE(reached) << "the recording never held what the test waits for";
+    EXPECT_TRUE(reached) << "the recording never held " << what;
     const auto status = game().quitWithEscape(Ms(2000));
     EXPECT_TRUE(status && status->exited && status->code == 0)
         << (status ? status->describe() : "still running after Escape");
@@ -48,7 +48,8 @@ std::optional<Recording> RecordedLevelTest::recordUntil(const fs::path& file,
 
 std::optional<Recording> RecordedLevelTest::record(const fs::path& file, double seconds)
 {
-    return recordUntil(file, [seconds](const Recording& sofar) { return sofar.seconds() >= seconds; });
+    return recordUntil(file, std::to_string(seconds) + " s of sound",
+                       [seconds](const Recording& sofar) { return sofar.seconds() >= seconds; });
 }
 
 std::vector<Burst> bursts(const Recording& recording, float threshold)

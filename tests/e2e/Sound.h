@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace e2e {
@@ -26,8 +27,9 @@ protected:
     GameOptions waveDriver(const fs::path& file);
     // Lets the game play until what `file` holds so far is `enough` (read
     // every 100 ms, for `patience` at most), then ends it with Escape and
-    // reads the file.
-    std::optional<Recording> recordUntil(const fs::path& file, const std::function<bool(const Recording&)>& enough);
+    // reads the file; `what` names it when it never is.
+    std::optional<Recording> recordUntil(const fs::path& file, const std::string& what,
+                                         const std::function<bool(const Recording&)>& enough);
     // The same, until `file` holds `seconds` of sound.
     std::optional<Recording> record(const fs::path& file, double seconds);
 };

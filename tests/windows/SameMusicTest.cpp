@@ -77,8 +77,8 @@ TEST_F(SameMusicTest, TheWindowsBuildUnderWinePlaysTheTrackAsTheLinuxBuildDoes)
         startGame(options);
         // Under Wine the track starts later, once the decoders have started
         // as Wine's processes: seconds later on a busy machine.
-        const auto sound =
-            recordUntil(file, [](const Recording& sofar) { return !onePass(bursts(sofar, 0.05f)).empty(); });
+        const auto sound = recordUntil(file, "a whole pass of the loop and the tone after it",
+                                       [](const Recording& sofar) { return !onePass(bursts(sofar, 0.05f)).empty(); });
         ASSERT_TRUE(sound);
         ASSERT_GT(peakOf(*sound), 0.2f) << "the recording is silent";
         const std::vector<Burst> found = bursts(*sound, 0.05f);
