@@ -16,7 +16,7 @@
 
 #include <memory>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -210,11 +210,14 @@ private:
 
     void checkOwnCount(std::optional<long> scrolled) const
     {
-        std::smatch found;
+        // The reference's last line: "walked N steps".
         const std::string out = session->stdoutText();
-        if (!std::regex_search(out, found, std::regex("walked ([0-9]+) steps")))
+        const auto at = out.rfind("walked ");
+        std::istringstream line(at == std::string::npos ? "" : out.substr(at));
+        std::string verb, unit;
+        long walked = 0;
+        if (!(line >> verb >> walked >> unit) || unit != "steps")
             fail("it did not say how many steps it walked");
-        const long walked = std::stol(found[1]);
         if (!scrolled)
             fail("the backdrop was not found after walking; it walked " + std::to_string(walked) + " steps");
         if (*scrolled != walked * walkStepPx)
