@@ -22,12 +22,14 @@ install_missing_packages clang-14 libclang-rt-14-dev dpkg-dev cmake make pkg-con
   libvorbis-dev libflac-dev libopus-dev libmpg123-dev libmp3lame-dev
 
 flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -g -O1"
+# A library is built again when this recipe changes.
+recipe="$(sha256sum "${BASH_SOURCE[0]}" | cut -c1-12)"
 
 # build NAME SOURCE=VERSION [CMAKE-OPTION...]
 build() {
   local name="$1" source="$2"
   shift 2
-  local stamp="$prefix/.built-$name-${source//[:=]/_}"
+  local stamp="$prefix/.built-$name-${source//[:=]/_}-$recipe"
   [ -f "$stamp" ] && return 0
   echo "Building an instrumented $source"
   rm -rf "$work/$name"
@@ -43,7 +45,7 @@ build() {
   {
     cmake -S "$dir" -B "$work/$name/build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_PREFIX_PATH="$prefix" "$@" &&
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$prefix" "$@" &&
       nice -n 19 cmake --build "$work/$name/build" -j2 &&
       cmake --install "$work/$name/build"
   } >>"$work/$name.log" 2>&1 || {
