@@ -239,10 +239,7 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
     std::vector<DecoderPool::Job> jobs;
     for (const std::size_t i : files->order)
         jobs.push_back({taskOf(kind), files->files[i], files->levelFile[i]});
-    decoding::Request request;
-    if (kind == Kind::Textures)
-        request.largestTexture = sf::Texture::getMaximumSize();
-    files->batch = DecoderPool::shared().submit(std::move(jobs), request);
+    files->batch = DecoderPool::shared().submit(std::move(jobs), decoding::Request{});
 }
 
 FolderDecoding::~FolderDecoding() = default;

@@ -82,7 +82,7 @@ std::string imageFault(const Request& request, const Answer& answer)
     const std::string size = std::to_string(answer.width) + " x " + std::to_string(answer.height);
     if (answer.width == 0 || answer.height == 0)
         return "an image of " + size + " pixels";
-    if (!resource::imageRefusal(answer.width, answer.height, request.largestTexture, request.fileBytes).empty())
+    if (!resource::imageRefusal(answer.width, answer.height, request.fileBytes).empty())
         return "an image of " + size + " pixels, beyond the limits";
     if (std::uint64_t{answer.width} * answer.height * resource::imageBytesPerPixel > request.roomBytes)
         return "an image of " + size + " pixels, beyond the room it was given";

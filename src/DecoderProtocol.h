@@ -43,8 +43,6 @@ enum class Task : std::uint32_t {
 
 struct Request {
     Task task = Task::Texture;
-    // The largest texture side the graphics driver takes.
-    std::uint32_t largestTexture = 0;
     // The file's bytes at the start of the first region.
     std::uint64_t fileBytes = 0;
     // The room in the second region.

@@ -196,15 +196,15 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
         return refusal("no memory for the image", reason);
 #ifdef KORVANDI_TEST_REQUESTS
     if (request.fileBytes == 9 && std::memcmp(regions[0].data(), "overstate", 9) == 0) {
-        // An image one pixel wider than the largest texture.
+        // An image one pixel wider than the most the game decodes.
         Answer answer;
-        answer.width = request.largestTexture + 1;
+        answer.width = resource::mostImageBytes / resource::imageBytesPerPixel + 1;
         answer.height = 1;
         return answer;
     }
 #endif
     SharedPixelRoom room(request, regions[1], ask);
-    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), request.largestTexture, &room);
+    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), &room);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);
     Answer answer;

@@ -71,12 +71,12 @@ std::string otherFormat(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room)
+DecodedImage decodeImage(std::vector<unsigned char> bytes, PixelRoom* room)
 {
     if (isPng(bytes))
-        return decodePng(bytes, largestTexture, room);
+        return decodePng(bytes, room);
     if (isJpeg(bytes))
-        return decodeJpeg(std::move(bytes), largestTexture, room);
+        return decodeJpeg(std::move(bytes), room);
     DecodedImage image;
     image.refusal = otherFormat(bytes) + "; " + formatsRead;
     return image;

@@ -14,6 +14,6 @@ namespace resource {
 // naming its format where its signature tells it, and the formats the
 // game reads. The bytes are the decoder's to free once it is done with
 // them. The pixels go to `room` where one is given.
-DecodedImage decodeImage(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room = nullptr);
+DecodedImage decodeImage(std::vector<unsigned char> bytes, PixelRoom* room = nullptr);
 
 } // namespace resource

@@ -186,7 +186,7 @@ bool isJpeg(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room)
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, PixelRoom* room)
 {
     Decompress decompress;
     if (!readHeader(decompress.info, decompress.failure, decompress.work, bytes))
@@ -195,7 +195,7 @@ DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTextur
     DecodedImage image;
     const unsigned width = decompress.info.image_width;
     const unsigned height = decompress.info.image_height;
-    image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
+    image.refusal = imageRefusal(width, height, bytes.size());
     if (!image.refusal.empty())
         return image;
     std::uint8_t* pixels = nullptr;

@@ -18,6 +18,6 @@ bool isJpeg(const std::vector<unsigned char>& bytes);
 // RGBA. Any warning of the library's is taken as a refusal: it warns only
 // where the data is damaged and it would patch the picture up. The bytes
 // are freed as soon as every scan is read, before the pixels are made.
-DecodedImage decodeJpeg(std::vector<unsigned char> bytes, unsigned largestTexture, PixelRoom* room = nullptr);
+DecodedImage decodeJpeg(std::vector<unsigned char> bytes, PixelRoom* room = nullptr);
 
 } // namespace resource

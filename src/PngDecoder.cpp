@@ -103,7 +103,7 @@ bool isPng(const std::vector<unsigned char>& bytes)
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largestTexture, PixelRoom* room)
+DecodedImage decodePng(const std::vector<unsigned char>& bytes, PixelRoom* room)
 {
     Source source{bytes};
     ReadStruct read(source);
@@ -124,7 +124,7 @@ DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largest
     const unsigned width = png_get_image_width(read.png, read.info);
     const unsigned height = png_get_image_height(read.png, read.info);
     DecodedImage image;
-    image.refusal = imageRefusal(width, height, largestTexture, bytes.size());
+    image.refusal = imageRefusal(width, height, bytes.size());
     if (!image.refusal.empty())
         return image;
     std::uint8_t* const pixels = image.makeRoom(room, width, height);

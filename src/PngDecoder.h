@@ -16,6 +16,6 @@ bool isPng(const std::vector<unsigned char>& bytes);
 // Every colour type and depth as 8-bit RGBA, the bytes SFML's own decoder
 // gave: palettes and transparency keys expanded, 16-bit samples cut to
 // their high byte, gamma and colour profiles left aside.
-DecodedImage decodePng(const std::vector<unsigned char>& bytes, unsigned largestTexture, PixelRoom* room = nullptr);
+DecodedImage decodePng(const std::vector<unsigned char>& bytes, PixelRoom* room = nullptr);
 
 } // namespace resource

@@ -20,11 +20,9 @@ std::string fileSizeRefusal(std::uintmax_t fileSize)
            std::to_string(largestFile >> 20) + " MiB)";
 }
 
-std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize)
+std::string imageRefusal(unsigned width, unsigned height, std::uintmax_t fileSize)
 {
     const std::string size = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    if (width > largestTexture || height > largestTexture)
-        return size + " is larger than the largest texture (" + std::to_string(largestTexture) + ")";
     const std::uint64_t bytes = std::uint64_t{width} * height * imageBytesPerPixel;
     if (bytes > mostImageBytes)
         return size + " is more than the game decodes (" + std::to_string(mostImageBytes >> 20) + " MiB of pixels)";

@@ -53,10 +53,11 @@ constexpr unsigned imageBytesPerPixel = 4;
 // 4096 x 4096 is far beyond the game's art and its 800 x 800 window.
 constexpr std::uint64_t mostImageBytes = 64u << 20;
 
-// An image no side of which is beyond the largest texture the graphics
-// driver takes, of at most mostImageBytes, and whose RGBA pixels its file
-// can hold.
-std::string imageRefusal(unsigned width, unsigned height, unsigned largestTexture, std::uintmax_t fileSize);
+// An image of at most mostImageBytes whose RGBA pixels its file can hold.
+// Whether the graphics driver takes a texture of its size is SFML's to say,
+// when the game makes the texture: the decoders run while the window, and
+// with it the driver, is still being set up.
+std::string imageRefusal(unsigned width, unsigned height, std::uintmax_t fileSize);
 
 // JPEG. A progressive or multi-scan file is read whole before its first
 // row: libjpeg keeps every block's 64 coefficients of 2 bytes, 2 bytes a

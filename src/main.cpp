@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,17 +48,16 @@ void reportNoDisplay()
         std::cerr << "korvandi: cannot open the X display \"" << name << "\"" << std::endl;
 }
 
-// Without a usable track the level simply runs silently.
-void startMusic(MusicStream& music)
+// Without a usable track the level simply runs silently: the line that
+// says why, or the empty string.
+std::string startMusic(MusicStream& music)
 {
     const std::filesystem::path track("res/audio/music/level1.wav");
-    if (const std::string reason = music.open(track); !reason.empty()) {
-        std::cerr << "korvandi: playing without music: " << printableText(track.generic_string()) << ": " << reason
-                  << std::endl;
-        return;
-    }
+    if (const std::string reason = music.open(track); !reason.empty())
+        return "korvandi: playing without music: " + printableText(track.generic_string()) + ": " + reason;
     music.setLoop(true);
     music.play();
+    return "";
 }
 
 void openWindow(sf::RenderWindow& window)
@@ -67,26 +67,39 @@ void openWindow(sf::RenderWindow& window)
     window.setVerticalSyncEnabled(true);
 }
 
-// The files are decoded by the decoder workers while the window opens;
-// every asset is in the store before the level asks for one, and the
+// What the level's start makes, in the order it is made: the texture and
+// font folders go to the decoder workers before SFML's first OpenGL
+// object, the window, which sets OpenGL up (a tenth of a second with
+// Mesa's software renderer) while they decode.
+struct LevelStart {
+    FolderDecoding textures{std::filesystem::path("res/textures"), FolderDecoding::Kind::Textures, levelUsesAsset};
+    FolderDecoding fonts{std::filesystem::path("res/fonts"), FolderDecoding::Kind::Fonts, levelUsesAsset};
+    sf::RenderWindow window;
+};
+
+// Every asset is in the store before the level asks for one, and the
 // workers are gone before its first frame. Without a sound device the
 // sound files are not read: a sound buffer is an OpenAL object, and
 // nothing in the level asks for one.
-void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
+void loadAssets(LevelStart& start, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
 {
-    using Kind = FolderDecoding::Kind;
-    FolderDecoding textures(std::filesystem::path("res/textures"), Kind::Textures, levelUsesAsset);
-    FolderDecoding fonts(std::filesystem::path("res/fonts"), Kind::Fonts, levelUsesAsset);
     const std::string noSound = soundDevice.get();
     std::optional<FolderDecoding> sounds;
+    std::future<std::string> musicStarted;
     if (noSound.empty()) {
-        sounds.emplace(std::filesystem::path("res/audio/sounds"), Kind::Sounds);
-        // Its worker gets ready while the others decode.
-        music.emplace();
+        sounds.emplace(std::filesystem::path("res/audio/sounds"), FolderDecoding::Kind::Sounds);
+        // SFML's sound device, the track's worker and the track's opening
+        // take some 40 ms, beside the main thread, which opens the window
+        // and hands the textures to the driver meanwhile. Its line comes
+        // after the store's.
+        musicStarted = std::async(std::launch::async, [&music] {
+            music.emplace();
+            return startMusic(*music);
+        });
     }
-    openWindow(window);
-    AssetManager::add(textures);
-    AssetManager::add(fonts);
+    openWindow(start.window);
+    AssetManager::add(start.textures);
+    AssetManager::add(start.fonts);
     if (sounds)
         AssetManager::add(*sounds);
     DecoderPool::shared().close();
@@ -94,7 +107,8 @@ void loadAssets(sf::RenderWindow& window, std::future<std::string>& soundDevice,
         std::cerr << "korvandi: playing without sound: " << noSound << std::endl;
         return;
     }
-    startMusic(*music);
+    if (const std::string line = musicStarted.get(); !line.empty())
+        std::cerr << line << std::endl;
 }
 
 // SFML closes the sound device with the last sound object. On Windows,
@@ -124,15 +138,17 @@ int main(int argc, char* argv[])
     std::future<std::string> soundDevice = std::async(std::launch::async, soundDeviceRefusal);
     const SoundsReleased soundsReleased;
     std::optional<MusicStream> music;
-    sf::RenderWindow window;
+    std::unique_ptr<LevelStart> start;
     try {
-        loadAssets(window, soundDevice, music);
+        start = std::make_unique<LevelStart>();
+        loadAssets(*start, soundDevice, music);
     } catch (const std::filesystem::filesystem_error& error) {
         std::cerr << "korvandi: cannot read " << printableText(error.path1().generic_string()) << ": "
                   << error.code().message() << std::endl;
         return 1;
     }
 
+    sf::RenderWindow& window = start->window;
     Game game;
     while (window.isOpen()) {
         sf::Event event;

@@ -18,7 +18,7 @@ namespace {
 void decode(benchmark::State& state, const std::vector<unsigned char>& jpeg, bool refused)
 {
     for (auto _ : state) {
-        const resource::DecodedImage image = resource::decodeJpeg(jpeg, 4096);
+        const resource::DecodedImage image = resource::decodeJpeg(jpeg);
         if (image.refusal.empty() == refused)
             state.SkipWithError(("unexpected outcome: \"" + image.refusal + "\"").c_str());
         benchmark::DoNotOptimize(image.pixels.data());

@@ -381,7 +381,7 @@ std::string skipping(const std::string& path, const std::string& reason)
 const std::string loop = "Too many levels of symbolic links";
 // libsndfile's words: it looks for the data after the format.
 const std::string dataFirst = literal("WAV sound: Error in WAV file. No 'data' chunk marker.");
-const std::string tooLarge = "image of 65535 x 65535 pixels is larger than the largest texture \\(\\d+\\)";
+const std::string tooLarge = literal("image of 65535 x 65535 pixels is more than the game decodes (64 MiB of pixels)");
 const std::string formatsRead = "; the game reads PNG and JPEG images";
 const std::string emptyImage = literal("empty file" + formatsRead);
 

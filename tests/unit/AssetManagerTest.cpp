@@ -112,6 +112,24 @@ TEST_F(AssetManagerTest, SaysWhatItSkipsInListingOrderAndReadsImagesByTheirBytes
         EXPECT_EQ(AssetManager::getTexture(key).getSize(), sf::Vector2u(0, 0)) << key;
 }
 
+// The decoders run before the graphics driver is known: the texture SFML
+// cannot make is the store's to skip, with its line.
+TEST_F(AssetManagerTest, AnImageBeyondTheDriversLargestTextureIsSkipped)
+{
+    const unsigned largest = sf::Texture::getMaximumSize();
+    writeImage(dir.path() / "widest.png", {largest, 1}, sf::Color::Red);
+    writeImage(dir.path() / "wider.png", {largest + 1, 1}, sf::Color::Red);
+
+    ::testing::internal::CaptureStderr();
+    AssetManager::addTextures(dir.path());
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "korvandi: skipping " + (dir.path() / "wider.png").generic_string() +
+                  ": the graphics driver takes no texture of " + std::to_string(largest + 1) + " x 1 pixels\n");
+    EXPECT_EQ(AssetManager::getTexture("widest").getSize(), sf::Vector2u(largest, 1));
+    EXPECT_EQ(AssetManager::getTexture("wider").getSize(), sf::Vector2u(0, 0));
+}
+
 TEST_F(AssetManagerTest, AFontThatFailsTheCheckIsSkippedWithOurLineAlone)
 {
     std::ofstream(dir.path() / "broken.ttf") << "no glyphs here\n";

@@ -83,7 +83,6 @@ TEST_P(AnswerChecked, AgainstTheLimitsAndTheRoom)
 {
     Request request;
     request.task = GetParam().task;
-    request.largestTexture = 4096;
     request.fileBytes = 1 << 20;
     request.roomBytes = decoding::roomFor(request.task);
     // A chunk of at most a second at 48 kHz.
@@ -97,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerChecked,
     ::testing::Values(
         AnswerCase{"ImageAtTheLargest", Task::Texture, image(4096, 4096), ""},
-        AnswerCase{"ImageWiderThanTheDriverTakes", Task::Texture, image(4097, 1),
-                   "an image of 4097 x 1 pixels, beyond the limits"},
+        AnswerCase{"ImageARowBeyondTheLargest", Task::Texture, image(4096, 4097),
+                   "an image of 4096 x 4097 pixels, beyond the limits"},
         AnswerCase{"ImageOfNoPixels", Task::Texture, image(0, 7), "an image of 0 x 7 pixels"},
         AnswerCase{"RefusalWithItsReason", Task::Texture, refusal(12), ""},
         AnswerCase{"RefusalWithoutAReason", Task::Font, refusal(0), "a reason of 0 bytes"},
@@ -138,7 +137,6 @@ DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono:
 {
     Request request;
     request.task = task;
-    request.largestTexture = 4096;
     return client.run(request, anyBytes(), deadline, "late");
 }
 
@@ -221,11 +219,10 @@ TEST(DecoderWorker, WhoseAnswerDoesNotAddUpIsKilled)
     DecoderClient client(KORVANDI_DECODER_PROBE);
     Request request;
     request.task = Task::Texture;
-    request.largestTexture = 4096;
     const std::string lie = "overstate";
     EXPECT_EQ(client.run(request, std::vector<unsigned char>(lie.begin(), lie.end()), std::chrono::seconds(5), "late")
                   .refusal,
-              "the decoder's answer does not add up (an image of 4097 x 1 pixels, beyond the limits)");
+              "the decoder's answer does not add up (an image of 16777217 x 1 pixels, beyond the limits)");
 }
 
 #ifdef __linux__

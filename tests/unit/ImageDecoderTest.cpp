@@ -37,7 +37,7 @@ TEST(ImageDecoder, ReadsPngAndJpegBySignatureNotByName)
 {
     for (const char* extension : {".png", ".jpg"}) {
         SCOPED_TRACE(extension);
-        const resource::DecodedImage decoded = resource::decodeImage(encoded(extension), 4096);
+        const resource::DecodedImage decoded = resource::decodeImage(encoded(extension));
         EXPECT_EQ(decoded.refusal, "");
         EXPECT_EQ(decoded.width, 5u);
         EXPECT_EQ(decoded.height, 3u);
@@ -54,7 +54,7 @@ class OtherFiles : public ::testing::TestWithParam<Other> {};
 
 TEST_P(OtherFiles, AreNamedWithTheFormatsTheGameReads)
 {
-    const resource::DecodedImage decoded = resource::decodeImage(bytesOf(GetParam().bytes), 4096);
+    const resource::DecodedImage decoded = resource::decodeImage(bytesOf(GetParam().bytes));
     EXPECT_EQ(decoded.refusal, GetParam().format + "; the game reads PNG and JPEG images");
     EXPECT_TRUE(decoded.pixels.empty());
 }

@@ -37,7 +37,7 @@ TEST_P(EveryJpegKind, DecodesAsSfmlsDecoderDoesWithinRounding)
     sf::Image direct;
     ASSERT_TRUE(direct.loadFromFile(file.string()));
 
-    const resource::DecodedImage decoded = resource::decodeJpeg(bytes, 4096);
+    const resource::DecodedImage decoded = resource::decodeJpeg(bytes);
 
     ASSERT_EQ(decoded.refusal, "");
     ASSERT_EQ(sf::Vector2u(decoded.width, decoded.height), direct.getSize());
@@ -64,7 +64,6 @@ using Fixture = std::function<std::vector<unsigned char>()>;
 struct Refusal {
     const char* name;
     Fixture bytes;
-    unsigned largestTexture;
     std::string reason;
 };
 
@@ -105,7 +104,7 @@ class RefusedJpeg : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedJpeg, WithItsReasonAndNoPixels)
 {
-    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes(), GetParam().largestTexture);
+    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes());
     EXPECT_EQ(decoded.refusal, GetParam().reason);
     EXPECT_TRUE(decoded.pixels.empty());
 }
@@ -113,30 +112,28 @@ TEST_P(RefusedJpeg, WithItsReasonAndNoPixels)
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedJpeg,
     ::testing::Values(
-        Refusal{"WiderThanTheLargestTexture", [] { return encodeJpeg({"plain"}, 65, 1); }, 64,
-                "image of 65 x 1 pixels is larger than the largest texture (64)"},
-        Refusal{"TooDenseForItsFile", claimingFourKSquared, 16384,
+        Refusal{"TooDenseForItsFile", claimingFourKSquared,
                 "image of 4096 x 4096 pixels cannot be held in a file of " +
                     std::to_string(claimingFourKSquared().size()) + " bytes"},
-        Refusal{"CutShort", [] { return cutInHalf(encodeJpeg({"plain"}, 64, 64)); }, 4096,
+        Refusal{"CutShort", [] { return cutInHalf(encodeJpeg({"plain"}, 64, 64)); },
                 "JPEG image: Premature end of JPEG file"},
         Refusal{"ProgressiveCutShort",
                 [] {
                     return cutInHalf(encodeJpeg({"p", Colour::YCbCr, 2, 2, true}, 64, 64));
                 },
-                4096, "JPEG image: Premature end of JPEG file"},
+                "JPEG image: Premature end of JPEG file"},
         Refusal{"MoreScansThanTheLimit",
                 [] {
                     return encodeJpeg({"many", Colour::YCbCr, 1, 1, true, 0, 101}, 16, 16);
                 },
-                4096, "JPEG image: more than 100 scans"},
+                "JPEG image: more than 100 scans"},
         // The memory: CMYK of 3840 x 3840 needs 112.5 MiB of coefficients,
         // a block's row and column more than 3824 x 3824 below.
         Refusal{"CmykBeyondTheMemory",
                 [] {
                     return encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3840, 3840);
                 },
-                4096, "JPEG image: decoding it takes more than 111 MiB of working memory"},
+                "JPEG image: decoding it takes more than 111 MiB of working memory"},
         // The file's bytes, held while the scans are read, count when they
         // are more than the pixels.
         Refusal{"CmykUpToTheMemoryInALargerFile",
@@ -144,27 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
                     return paddedTo(encodeJpeg({"cmyk", Colour::Cmyk, 1, 1, true, 0, 0, true}, 3824, 3824),
                                     resource::mostImageBytes);
                 },
-                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
+                "JPEG image: decoding it takes more than 104 MiB of working memory"},
         Refusal{"OneDcScanOf4096SquaredCmyk", [] { return paddedTo(oneDcScanCmyk(4096), jpegBytesFor4096Squared); },
-                4096, "JPEG image: decoding it takes more than 104 MiB of working memory"},
+                "JPEG image: decoding it takes more than 104 MiB of working memory"},
         // The work.
-        Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); }, 4096,
+        Refusal{"AScanBeyondTheWork", [] { return nearlyEmptyScans(workEdgeSide, scansAtTheWorkEdge + 1); },
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"},
         // Arithmetic coding: a grey 4096 x 4096 file whose AC band is
         // refined twice walks 190 x 256 Ki positions, which a file of
         // 64 KiB and 15,872 bytes holds, at 1024 a byte beyond 64 KiB.
         Refusal{"ArithmeticRefinementsInAFileAByteShort",
-                [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81407); }, 4096,
+                [] { return paddedTo(arithmeticRefinements(Colour::Grey, 4096, 2), 81407); },
                 "JPEG image: its arithmetic-coded scans walk more than 49806336 coefficient positions, for a file of "
                 "81407 bytes"},
         // 19 scans of 4096 x 4096 colour within 64 KiB, each AC band
         // refined 5 times, which stay within the blocks.
         Refusal{"NineteenArithmeticScansIn64KiB",
-                [] { return paddedTo(arithmeticRefinements(Colour::YCbCr, 4096, 5), jpegBytesFor4096Squared); }, 4096,
+                [] { return paddedTo(arithmeticRefinements(Colour::YCbCr, 4096, 5), jpegBytesFor4096Squared); },
                 "JPEG image: its arithmetic-coded scans walk more than 33554432 coefficient positions, for a file of "
                 "65536 bytes"},
         Refusal{"HundredNearlyEmptyScansIn64KiB",
-                [] { return paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared); }, 4096,
+                [] { return paddedTo(nearlyEmptyScans(4096, 100), jpegBytesFor4096Squared); },
                 "JPEG image: its scans walk more than " + std::to_string(resource::mostJpegScanBlocks) + " blocks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,7 +180,7 @@ class AdmittedJpeg : public ::testing::TestWithParam<Admitted> {};
 
 TEST_P(AdmittedJpeg, Decodes)
 {
-    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes(), 4096);
+    const resource::DecodedImage decoded = resource::decodeJpeg(GetParam().bytes());
     EXPECT_EQ(decoded.refusal, "");
     EXPECT_EQ(decoded.pixels.size(), std::size_t{GetParam().side} * GetParam().side * 4);
 }
@@ -230,7 +227,7 @@ TEST(JpegDecoder, RefusesStrayBytesBeforeAMarker)
 {
     std::vector<unsigned char> bytes = encodeJpeg({"plain"}, 8, 8);
     bytes.insert(bytes.begin() + 2, {0x00, 0x01, 0x02});
-    EXPECT_EQ(resource::decodeJpeg(bytes, 4096).refusal,
+    EXPECT_EQ(resource::decodeJpeg(bytes).refusal,
               "JPEG image: Corrupt JPEG data: 3 extraneous bytes before marker 0xe0");
 }
 

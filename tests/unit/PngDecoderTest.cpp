@@ -138,7 +138,7 @@ TEST_P(EveryPngKind, DecodesToSfmlsPixels)
     sf::Image direct;
     ASSERT_TRUE(direct.loadFromFile(file.string()));
 
-    const resource::DecodedImage decoded = resource::decodePng(bytes, 4096);
+    const resource::DecodedImage decoded = resource::decodePng(bytes);
 
     ASSERT_EQ(decoded.refusal, "");
     ASSERT_EQ(sf::Vector2u(decoded.width, decoded.height), direct.getSize());
@@ -175,7 +175,6 @@ const PngKind rgba{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8};
 struct Refusal {
     const char* name;
     std::vector<unsigned char> bytes;
-    unsigned largestTexture;
     std::string reason;
 };
 
@@ -189,29 +188,17 @@ class RefusedPng : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedPng, WithItsReasonAndNoPixels)
 {
-    const resource::DecodedImage decoded = resource::decodePng(GetParam().bytes, GetParam().largestTexture);
+    const resource::DecodedImage decoded = resource::decodePng(GetParam().bytes);
     EXPECT_EQ(decoded.refusal, GetParam().reason);
     EXPECT_TRUE(decoded.pixels.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RefusedPng,
-    ::testing::Values(Refusal{"WiderThanTheLargestTexture", encodePng(rgba, 65, 1), 64,
-                              "image of 65 x 1 pixels is larger than the largest texture (64)"},
-                      Refusal{"TallerThanTheLargestTexture", encodePng(rgba, 1, 65), 64,
-                              "image of 1 x 65 pixels is larger than the largest texture (64)"},
-                      // 64 MiB of pixels claimed, fifty rows held.
-                      Refusal{"TooDenseForItsFile", encodePng(rgba, 4096, 4096, 50), 16384,
-                              "image of 4096 x 4096 pixels cannot be held in a file of " +
-                                  std::to_string(encodePng(rgba, 4096, 4096, 50).size()) + " bytes"},
-                      Refusal{"CutShort", cutInHalf(encodePng(rgba, 40, 40)), 4096, "PNG image: data is cut short"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PngDecoder, TakesAnImageAsLargeAsTheLargestTexture)
-{
-    const resource::DecodedImage decoded = resource::decodePng(encodePng(rgba, 64, 3), 64);
-    EXPECT_EQ(decoded.refusal, "");
-    EXPECT_EQ(decoded.pixels.size(), 64u * 3 * 4);
-}
+INSTANTIATE_TEST_SUITE_P(Files, RefusedPng,
+                         ::testing::Values( // 64 MiB of pixels claimed, fifty rows held.
+                             Refusal{"TooDenseForItsFile", encodePng(rgba, 4096, 4096, 50),
+                                     "image of 4096 x 4096 pixels cannot be held in a file of " +
+                                         std::to_string(encodePng(rgba, 4096, 4096, 50).size()) + " bytes"},
+                             Refusal{"CutShort", cutInHalf(encodePng(rgba, 40, 40)), "PNG image: data is cut short"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,10 +5,9 @@
 // its signature calls for, with the store's limits, into the RGBA pixels
 // the texture is made from (the upload that follows reads only those).
 #include "ImageDecoder.h"
-#include "MaximumTextureSize.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    resource::decodeImage(std::vector<unsigned char>(data, data + size), fuzz::maximumTextureSize);
+    resource::decodeImage(std::vector<unsigned char>(data, data + size));
     return 0;
 }
