@@ -45,7 +45,7 @@ build() {
   {
     cmake -S "$dir" -B "$work/$name/build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$prefix" "$@" &&
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_PREFIX_PATH="$prefix" "$@" &&
       nice -n 19 cmake --build "$work/$name/build" -j2 &&
       cmake --install "$work/$name/build"
   } >>"$work/$name.log" 2>&1 || {
@@ -61,7 +61,9 @@ build png libpng1.6=1.6.39-2+deb12u5 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXEC
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF
 # The SIMD code is assembly, which the sanitizers do not see.
 build jpeg libjpeg-turbo=1:2.1.5-2 -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
-build sndfile libsndfile=1.2.0-1+deb12u1 -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+# libsndfile's pkg-config file puts its library folder after its prefix:
+# given whole, the folder is named twice and the linker finds Debian's.
+build sndfile libsndfile=1.2.0-1+deb12u1 -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=OFF
 # Glyphs drawn as Debian's build draws them: gzip and PNG (colour bitmaps)
 # on; bzip2, Brotli and HarfBuzz play no part in drawing a glyph.
