@@ -63,8 +63,8 @@ build png libpng1.6=1.6.39-2+deb12u5 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXEC
 build jpeg libjpeg-turbo=1:2.1.5-2 -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
 # libsndfile's pkg-config file puts its library folder after its prefix:
 # given whole, the folder is named twice and the linker finds Debian's.
-build sndfile libsndfile=1.2.0-1+deb12u1 -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-  -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=OFF
+build sndfile libsndfile=1.2.0-1+deb12u1 -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=OFF
 # Glyphs drawn as Debian's build draws them: gzip and PNG (colour bitmaps)
 # on; bzip2, Brotli and HarfBuzz play no part in drawing a glyph.
 build freetype freetype=2.12.1+dfsg-5+deb12u4 -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON \
