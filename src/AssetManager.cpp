@@ -239,7 +239,7 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
     std::vector<DecoderPool::Job> jobs;
     for (const std::size_t i : files->order)
         jobs.push_back({taskOf(kind), files->files[i], files->levelFile[i]});
-    files->batch = DecoderPool::shared().submit(std::move(jobs), decoding::Request{});
+    files->batch = DecoderPool::shared().submit(std::move(jobs));
 }
 
 FolderDecoding::~FolderDecoding() = default;

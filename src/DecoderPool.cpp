@@ -70,7 +70,7 @@ void DecoderPool::useProgram(std::filesystem::path program)
     chosenProgram() = std::move(program);
 }
 
-std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, decoding::Request request)
+std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs)
 {
     auto batch = std::make_shared<Batch>(jobs.size());
     const std::lock_guard<std::mutex> lock(guard);
@@ -96,11 +96,11 @@ std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs, d
         std::find_if(queue.begin(), queue.end(), [](const Queued& queued) { return !queued.job.levelFile; });
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].levelFile)
-            levelEnd = std::next(queue.insert(levelEnd, Queued{batch, i, jobs[i], request}));
+            levelEnd = std::next(queue.insert(levelEnd, Queued{batch, i, jobs[i]}));
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!jobs[i].levelFile)
-            queue.push_back(Queued{batch, i, jobs[i], request});
+            queue.push_back(Queued{batch, i, jobs[i]});
     }
     waiting.notify_all();
     return batch;
@@ -170,7 +170,7 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
         outcome.result.refusal = read.error;
         return outcome;
     }
-    decoding::Request request = queued.request;
+    decoding::Request request;
     request.task = job.task;
     const auto grant = [this, &queued](std::uint64_t bytes) { return reserve(bytes, queued); };
     outcome.result =

@@ -75,8 +75,8 @@ public:
     static std::filesystem::path program();
     static void useProgram(std::filesystem::path program);
 
-    // The request every job's task makes of a worker.
-    std::shared_ptr<Batch> submit(std::vector<Job> jobs, decoding::Request request);
+    // Hands the jobs to the lanes, starting them if none run.
+    std::shared_ptr<Batch> submit(std::vector<Job> jobs);
     // Ends the lanes and kills their workers; what is queued is skipped.
     void close();
 
@@ -85,7 +85,6 @@ private:
         std::shared_ptr<Batch> batch;
         std::size_t index;
         Job job;
-        decoding::Request request;
     };
 
     void serve(DecoderClient& client);
