@@ -3,9 +3,9 @@
 
 #include "AssetManager.h"
 
-#include "DecoderPool.h"
-#include "PrintableText.h"
-#include "ResourceLimits.h"
+#include "game/DecoderPool.h"
+#include "shared/PrintableText.h"
+#include "shared/ResourceLimits.h"
 
 #include <SFML/System/Err.hpp>
 

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "AssetManager.h"
-#include "CommandLine.h"
-#include "DecoderPool.h"
-#include "Desktop.h"
 #include "Game.h"
-#include "MusicStream.h"
-#include "PrintableText.h"
-#include "SoundDevice.h"
+#include "game/CommandLine.h"
+#include "game/DecoderPool.h"
+#include "game/MusicStream.h"
+#include "game/SoundDevice.h"
+#include "game/desktop/Desktop.h"
+#include "shared/PrintableText.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>

@@ -8,9 +8,9 @@
 // subroutines never end is left out: it costs the check's deadline by
 // design.
 
-#include "FontCheck.h"
-#include "ResourceFile.h"
 #include "TestFiles.h"
+#include "game/ResourceFile.h"
+#include "worker/decoders/FontCheck.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // texture thread decodes every image before the first frame. Beside them,
 // the largest ordinary progressive file the budgets admit.
 
-#include "JpegDecoder.h"
 #include "JpegFiles.h"
+#include "worker/decoders/JpegDecoder.h"
 
 #include <benchmark/benchmark.h>
 

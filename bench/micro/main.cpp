@@ -7,8 +7,8 @@
 // (--benchmark_filter=..., --benchmark_repetitions=...) come after these
 // defaults and win over them.
 
-#include "Desktop.h"
 #include "RatioReport.h"
+#include "game/desktop/Desktop.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // At the end it prints how many steps it walked, so the pace tool can check its own reading of the backdrop against the
 // truth.
 
-#include "Desktop.h"
+#include "game/desktop/Desktop.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>

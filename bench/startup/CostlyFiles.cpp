@@ -9,9 +9,9 @@
 // kind of file.
 
 #include "JpegFiles.h"
-#include "ResourceLimits.h"
 #include "SoundFiles.h"
 #include "TestFiles.h"
+#include "shared/ResourceLimits.h"
 
 #include <filesystem>
 #include <iostream>

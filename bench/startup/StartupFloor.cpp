@@ -5,7 +5,7 @@
 // nothing loaded, cleared to a colour every frame until it is closed. No
 // start of the game's can come sooner than this program's.
 
-#include "Desktop.h"
+#include "game/desktop/Desktop.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>

@@ -6,7 +6,7 @@
 // the game's window opened, with the backdrop drawn in it every frame until
 // it is closed. No game code.
 
-#include "Desktop.h"
+#include "game/desktop/Desktop.h"
 
 #include <SFML/Audio/Music.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "CommandLine.h"
+#include "game/CommandLine.h"
 
 #include <algorithm>
 #include <cstdlib>

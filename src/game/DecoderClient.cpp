@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "DecoderClient.h"
+#include "game/DecoderClient.h"
 
-#include "PrintableText.h"
-#include "ResourceLimits.h"
+#include "shared/PrintableText.h"
+#include "shared/ResourceLimits.h"
 
 #include <cstring>
 #include <utility>

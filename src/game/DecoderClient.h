@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "DecoderProtocol.h"
-#include "SharedRegion.h"
-#include "WorkerProcess.h"
+#include "game/WorkerProcess.h"
+#include "shared/DecoderProtocol.h"
+#include "shared/SharedRegion.h"
 
 #include <chrono>
 #include <filesystem>

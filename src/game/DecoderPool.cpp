@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "DecoderPool.h"
+#include "game/DecoderPool.h"
 
-#include "ProgramFolder.h"
-#include "ResourceFile.h"
-#include "ResourceLimits.h"
+#include "game/ProgramFolder.h"
+#include "game/ResourceFile.h"
+#include "shared/ResourceLimits.h"
 
 #include <algorithm>
 #include <utility>

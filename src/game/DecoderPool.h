@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "DecoderClient.h"
-#include "DecoderProtocol.h"
+#include "game/DecoderClient.h"
+#include "shared/DecoderProtocol.h"
 
 #include <atomic>
 #include <chrono>

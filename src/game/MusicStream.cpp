@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "MusicStream.h"
+#include "game/MusicStream.h"
 
-#include "DecoderPool.h"
-#include "ResourceFile.h"
+#include "game/DecoderPool.h"
+#include "game/ResourceFile.h"
 
 #include <iostream>
 

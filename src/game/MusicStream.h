@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "DecoderClient.h"
-#include "SharedRegion.h"
+#include "game/DecoderClient.h"
+#include "shared/SharedRegion.h"
 
 #include <SFML/Audio/SoundStream.hpp>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ProgramFolder.h"
+#include "game/ProgramFolder.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "SharedRegion.h"
+#include "shared/SharedRegion.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "WorkerProcess.h"
+#include "game/WorkerProcess.h"
 
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,7 +54,7 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program)
     // sanitizer build keeps the error output for AddressSanitizer's reports).
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], WorkerChannel::gameEnd);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], DecoderChannel::gameEnd);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 #ifndef KORVANDI_SANITIZE
@@ -93,7 +93,7 @@ bool WorkerProcess::send(const void* bytes, std::size_t count, const SharedRegio
     std::vector<int> handles;
     for (std::size_t i = 0; i < regionCount; ++i)
         handles.push_back(regions[i]->handle());
-    return WorkerChannel::sendOn(channel, bytes, count, handles.data(), handles.size());
+    return DecoderChannel::sendOn(channel, bytes, count, handles.data(), handles.size());
 }
 
 WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::size_t& received, Deadline deadline)

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "WorkerProcess.h"
+#include "game/WorkerProcess.h"
 
-#include "ResourceLimits.h"
-#include "WindowsError.h"
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
+#include "shared/ResourceLimits.h"
+#include "shared/WindowsError.h"
 
 #include <windows.h>
 
@@ -228,7 +228,7 @@ bool WorkerProcess::send(const void* bytes, std::size_t count, const SharedRegio
             return false;
         handles.push_back(reinterpret_cast<std::uintptr_t>(inWorker));
     }
-    return WorkerChannel::sendOn(toWorker, bytes, count, handles.data(), handles.size());
+    return DecoderChannel::sendOn(toWorker, bytes, count, handles.data(), handles.size());
 }
 
 WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::size_t& received, Deadline deadline)
@@ -239,7 +239,7 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
     // A pipe has no deadline of its own: what it holds is looked at, and
     // read, until the whole message is there. The bytes past `count`, and
     // any handles a worker has no business sending, are read and dropped.
-    WorkerChannel::Frame frame;
+    DecoderChannel::Frame frame;
     std::uint64_t read = 0;
     std::uint64_t whole = sizeof frame;
     unsigned char dropped[4096];

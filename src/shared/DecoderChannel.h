@@ -3,19 +3,19 @@
 
 #pragma once
 
-#include "SharedRegion.h"
+#include "shared/SharedRegion.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// The worker's end of its channel to the game: whole messages, each
-// request with the shared regions that come with it. Linux: a socket of
+// Either end of the channel between the game and a decoder worker: whole
+// messages, each request with the shared regions that come with it. Linux: a socket of
 // sequenced packets, the regions as descriptors in them. Windows: the
 // worker's standard input and output, two pipes of bytes, on which each
 // message goes as a Frame, its bytes, and the values of the region handles
 // the game has duplicated into the worker.
-class WorkerChannel {
+class DecoderChannel {
 public:
 #ifdef _WIN32
     struct Frame {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-bool WorkerChannel::sendOn(int channel, const void* bytes, std::size_t count, const int* handles,
-                           std::size_t handleCount)
+bool DecoderChannel::sendOn(int channel, const void* bytes, std::size_t count, const int* handles,
+                            std::size_t handleCount)
 {
     iovec part{const_cast<void*>(bytes), count};
     msghdr message{};
@@ -35,8 +35,8 @@ bool WorkerChannel::sendOn(int channel, const void* bytes, std::size_t count, co
     return sent == static_cast<ssize_t>(count);
 }
 
-bool WorkerChannel::receive(void* into, std::size_t count, std::size_t& received,
-                            std::vector<SharedRegion::Handle>& handles)
+bool DecoderChannel::receive(void* into, std::size_t count, std::size_t& received,
+                             std::vector<SharedRegion::Handle>& handles)
 {
     iovec part{into, count};
     msghdr message{};
@@ -66,7 +66,7 @@ bool WorkerChannel::receive(void* into, std::size_t count, std::size_t& received
     return true;
 }
 
-bool WorkerChannel::send(const void* bytes, std::size_t count)
+bool DecoderChannel::send(const void* bytes, std::size_t count)
 {
     return sendOn(gameEnd, bytes, count, nullptr, 0);
 }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
 
 #include <windows.h>
 
@@ -63,8 +63,8 @@ bool readAll(HANDLE pipe, void* into, std::size_t count)
 
 } // namespace
 
-bool WorkerChannel::sendOn(void* pipe, const void* bytes, std::size_t count, const std::uint64_t* handles,
-                           std::size_t handleCount)
+bool DecoderChannel::sendOn(void* pipe, const void* bytes, std::size_t count, const std::uint64_t* handles,
+                            std::size_t handleCount)
 {
     if (count > UINT32_MAX || handleCount > mostRegions)
         return false;
@@ -86,8 +86,8 @@ bool WorkerChannel::sendOn(void* pipe, const void* bytes, std::size_t count, con
     return true;
 }
 
-bool WorkerChannel::receive(void* into, std::size_t count, std::size_t& received,
-                            std::vector<SharedRegion::Handle>& handles)
+bool DecoderChannel::receive(void* into, std::size_t count, std::size_t& received,
+                             std::vector<SharedRegion::Handle>& handles)
 {
     const HANDLE requests = channel().requests;
     Frame frame;
@@ -103,7 +103,7 @@ bool WorkerChannel::receive(void* into, std::size_t count, std::size_t& received
     return true;
 }
 
-bool WorkerChannel::send(const void* bytes, std::size_t count)
+bool DecoderChannel::send(const void* bytes, std::size_t count)
 {
     return sendOn(channel().answers, bytes, count, nullptr, 0);
 }

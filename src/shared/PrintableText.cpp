@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "PrintableText.h"
+#include "shared/PrintableText.h"
 
 std::string printableText(std::string_view text)
 {

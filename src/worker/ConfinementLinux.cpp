@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Confinement.h"
+#include "worker/Confinement.h"
 
-#include "ResourceLimits.h"
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
+#include "shared/ResourceLimits.h"
 
 #include <fcntl.h>
 #include <seccomp.h>
@@ -35,7 +35,7 @@ int allowDecoding(scmp_filter_ctx filter)
     const auto allow = [filter](int call, auto... conditions) {
         return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...);
     };
-    const int channel = WorkerChannel::gameEnd;
+    const int channel = DecoderChannel::gameEnd;
     int failed = 0;
     // The channel, and nothing else: requests in, answers out.
     failed |= allow(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, channel));
@@ -92,7 +92,7 @@ std::string confineDecoder()
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return "no_new_privs: " + errorText(errno);
     // Whatever the game had open that was not close-on-exec.
-    if (close_range(WorkerChannel::gameEnd + 1, UINT_MAX, 0) != 0)
+    if (close_range(DecoderChannel::gameEnd + 1, UINT_MAX, 0) != 0)
         return "closing descriptors: " + errorText(errno);
     const rlimit noCore{0, 0};
     if (setrlimit(RLIMIT_CORE, &noCore) != 0)

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Confinement.h"
+#include "worker/Confinement.h"
 
-#include "WindowsError.h"
+#include "shared/WindowsError.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "DecoderService.h"
+#include "worker/DecoderService.h"
 
-#include "FontCheck.h"
-#include "ImageDecoder.h"
-#include "ResourceLimits.h"
+#include "shared/ResourceLimits.h"
+#include "worker/decoders/FontCheck.h"
+#include "worker/decoders/ImageDecoder.h"
 
 #include <algorithm>
 #include <cstring>

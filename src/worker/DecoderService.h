@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "DecoderProtocol.h"
-#include "SharedRegion.h"
-#include "SoundDecoder.h"
+#include "shared/DecoderProtocol.h"
+#include "shared/SharedRegion.h"
+#include "worker/decoders/SoundDecoder.h"
 
 #include <functional>
 #include <memory>

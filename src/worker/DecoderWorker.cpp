@@ -5,11 +5,11 @@
 // The game starts it with its end of one channel, and it answers one
 // request after another until the game closes the channel or kills it.
 
-#include "Confinement.h"
-#include "DecoderProtocol.h"
-#include "DecoderService.h"
-#include "ResourceLimits.h"
-#include "WorkerChannel.h"
+#include "shared/DecoderChannel.h"
+#include "shared/DecoderProtocol.h"
+#include "shared/ResourceLimits.h"
+#include "worker/Confinement.h"
+#include "worker/DecoderService.h"
 
 #include <cstring>
 #include <vector>
@@ -17,7 +17,7 @@
 namespace {
 
 // The answer and its reason in one message.
-bool answer(WorkerChannel& channel, const decoding::Answer& answer, const std::string& reason)
+bool answer(DecoderChannel& channel, const decoding::Answer& answer, const std::string& reason)
 {
     std::vector<unsigned char> message(sizeof answer + answer.reasonBytes);
     std::memcpy(message.data(), &answer, sizeof answer);
@@ -33,7 +33,7 @@ constexpr int notConfined = 3;
 
 int main()
 {
-    WorkerChannel channel;
+    DecoderChannel channel;
     const std::string confinement = confineDecoder();
     decoding::Answer hello;
     std::string reason;
@@ -61,7 +61,7 @@ int main()
             return 0;
         const std::uint64_t sizes[] = {request.fileBytes, request.roomBytes};
         std::vector<SharedRegion> regions;
-        for (std::size_t i = 0; i < handles.size() && i < WorkerChannel::mostRegions; ++i)
+        for (std::size_t i = 0; i < handles.size() && i < DecoderChannel::mostRegions; ++i)
             regions.push_back(SharedRegion::adopt(handles[i], static_cast<std::size_t>(sizes[i])));
         const decoding::Answer done = service.serve(request, regions, reason);
         if (!answer(channel, done, reason))

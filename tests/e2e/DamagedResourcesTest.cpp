@@ -9,14 +9,12 @@
 // there is never a signal or a hang.
 
 #include "ChildProcess.h"
-#include "DecoderProtocol.h"
 #include "FixtureTree.h"
 #include "GameSession.h"
 #include "JpegFiles.h"
 #include "Level.h"
 #include "PngFiles.h"
 #include "ProcessUsage.h"
-#include "ResourceLimits.h"
 #include "Screenshot.h"
 #include "Sound.h"
 #include "SoundFiles.h"
@@ -24,6 +22,8 @@
 #include "TestFiles.h"
 #include "Waiting.h"
 #include "WavFiles.h"
+#include "shared/DecoderProtocol.h"
+#include "shared/ResourceLimits.h"
 
 #include <sys/stat.h>
 

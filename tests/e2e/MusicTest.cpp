@@ -3,12 +3,12 @@
 
 // The level's music, recorded through OpenAL Soft's wave-file driver.
 
-#include "DecoderProtocol.h"
 #include "GameSession.h"
 #include "ProcessUsage.h"
 #include "Sound.h"
 #include "TestFiles.h"
 #include "WavFiles.h"
+#include "shared/DecoderProtocol.h"
 
 #include <signal.h>
 

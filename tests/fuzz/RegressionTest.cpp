@@ -9,12 +9,12 @@
 // from it directly, and every file of the committed corpora ends in one
 // line or a silent load.
 #include "AssetManager.h"
-#include "DecoderProtocol.h"
 #include "LevelAssets.h"
-#include "MusicStream.h"
 #include "PixelDifference.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "game/MusicStream.h"
+#include "shared/DecoderProtocol.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/Graphics/Image.hpp>

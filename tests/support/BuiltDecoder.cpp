@@ -5,7 +5,7 @@
 // the decoder: their asset store starts the one the build made. Linked as
 // an object, so that it is chosen before any test runs.
 
-#include "DecoderPool.h"
+#include "game/DecoderPool.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 // requests that misbehave.
 
 #include "AssetManager.h"
-#include "DecoderClient.h"
-#include "DecoderPool.h"
-#include "DecoderProtocol.h"
-#include "ResourceFile.h"
-#include "ResourceLimits.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "game/DecoderClient.h"
+#include "game/DecoderPool.h"
+#include "game/ResourceFile.h"
+#include "shared/DecoderProtocol.h"
+#include "shared/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 

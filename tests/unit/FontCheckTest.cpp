@@ -5,11 +5,11 @@
 // fonts written here in BDF, FreeType's plainest format, whose glyph sizes
 // are exactly what the file says, and on outline fonts drawn for the tests
 // (tests/support/make-test-fonts.py) to cost too much to draw.
-#include "FontCheck.h"
-#include "ResourceFile.h"
-#include "ResourceLimits.h"
+#include "worker/decoders/FontCheck.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "game/ResourceFile.h"
+#include "shared/ResourceLimits.h"
 
 #include <SFML/Graphics/Font.hpp>
 

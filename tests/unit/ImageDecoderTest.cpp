@@ -3,7 +3,7 @@
 
 // A texture file goes to the decoder its first bytes call for, whatever its
 // name; any other file is named by its format where a signature tells it.
-#include "ImageDecoder.h"
+#include "worker/decoders/ImageDecoder.h"
 #include "TempDir.h"
 
 #include <SFML/Graphics/Image.hpp>

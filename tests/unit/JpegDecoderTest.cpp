@@ -5,12 +5,12 @@
 // SFML's own decoder gives for the same file within what two correct
 // decoders differ by; damaged, oversized and many-scan ones give their
 // reasons.
-#include "JpegDecoder.h"
+#include "worker/decoders/JpegDecoder.h"
 #include "JpegFiles.h"
 #include "PixelDifference.h"
-#include "ResourceLimits.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "shared/ResourceLimits.h"
 
 #include <SFML/Graphics/Image.hpp>
 

@@ -4,7 +4,7 @@
 // PNGs of every kind, written here with libpng, decode to the bytes SFML's
 // own decoder gives for the same file; damaged and oversized ones give
 // their reasons.
-#include "PngDecoder.h"
+#include "worker/decoders/PngDecoder.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 

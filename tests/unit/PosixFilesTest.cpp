@@ -7,8 +7,8 @@
 
 #include "AssetManager.h"
 #include "LevelFixture.h"
-#include "ResourceFile.h"
-#include "ResourceLimits.h"
+#include "game/ResourceFile.h"
+#include "shared/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 // Every limit at its edge: the last value that passes and the first that
 // does not.
-#include "ResourceLimits.h"
+#include "shared/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 

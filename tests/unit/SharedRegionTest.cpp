@@ -5,7 +5,7 @@
 // other reads, and a side told of more bytes than the region holds maps
 // nothing, whatever the system.
 
-#include "SharedRegion.h"
+#include "shared/SharedRegion.h"
 
 #include <gtest/gtest.h>
 

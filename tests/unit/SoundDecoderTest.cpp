@@ -4,10 +4,10 @@
 // Sounds written by libsndfile itself, in every kind the game reads, and
 // damaged or oversized ones, decoded as the asset store decodes them.
 
-#include "SoundDecoder.h"
-#include "ResourceLimits.h"
+#include "worker/decoders/SoundDecoder.h"
 #include "SoundFiles.h"
 #include "TestFiles.h"
+#include "shared/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 

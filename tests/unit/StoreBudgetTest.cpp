@@ -8,9 +8,9 @@
 #include "AssetManager.h"
 #include "LevelAssets.h"
 #include "PngFiles.h"
-#include "ResourceLimits.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "shared/ResourceLimits.h"
 
 #include <gtest/gtest.h>
 

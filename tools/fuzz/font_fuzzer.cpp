@@ -5,7 +5,7 @@
 // every character the status line can show, at the size it is drawn, so
 // the glyphs are rasterised and packed into the font's page texture as in
 // the game. Needs an X display for the graphics context.
-#include "FontCheck.h"
+#include "worker/decoders/FontCheck.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>

@@ -5,7 +5,7 @@
 // its bytes call for, with the store's limits, then read in the one-second chunks
 // the stream's thread asks for, starting again from the first frame where
 // the track ends, as a looping stream does, for three chunks.
-#include "SoundDecoder.h"
+#include "worker/decoders/SoundDecoder.h"
 
 #include <memory>
 #include <sstream>

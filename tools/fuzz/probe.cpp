@@ -8,7 +8,7 @@
 // opened and played for three seconds, as the level's track is. Run it
 // under /usr/bin/time -v for the time and the peak memory.
 #include "AssetManager.h"
-#include "MusicStream.h"
+#include "game/MusicStream.h"
 
 #include <SFML/System/Sleep.hpp>
 

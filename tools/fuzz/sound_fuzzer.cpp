@@ -4,7 +4,7 @@
 // A sound effect as the asset store takes it: its bytes through the
 // decoder they call for, with the store's limits, decoded whole into the
 // samples the sound buffer is made from.
-#include "SoundDecoder.h"
+#include "worker/decoders/SoundDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Desktop.h"
+#include "game/desktop/Desktop.h"
 
 #include <SFML/Window/VideoMode.hpp>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "FontCheck.h"
+#include "worker/decoders/FontCheck.h"
 
-#include "ResourceLimits.h"
+#include "shared/ResourceLimits.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

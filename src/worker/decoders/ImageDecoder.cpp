@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ImageDecoder.h"
+#include "worker/decoders/ImageDecoder.h"
 
-#include "JpegDecoder.h"
-#include "PngDecoder.h"
+#include "worker/decoders/JpegDecoder.h"
+#include "worker/decoders/PngDecoder.h"
 
 #include <algorithm>
 #include <string_view>

@@ -6,7 +6,7 @@
 // Windows, where off_t is otherwise 32 bits while the library's own are 64.
 #define _FILE_OFFSET_BITS 64
 
-#include "Mp3Decoder.h"
+#include "worker/decoders/Mp3Decoder.h"
 
 #include <mpg123.h>
 

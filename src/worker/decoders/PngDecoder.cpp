@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "PngDecoder.h"
+#include "worker/decoders/PngDecoder.h"
 
-#include "ResourceLimits.h"
+#include "shared/ResourceLimits.h"
 
 #include <png.h>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "DecodedImage.h"
+#include "worker/decoders/DecodedImage.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "SoundDecoder.h"
+#include "worker/decoders/SoundDecoder.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "SoundDecoder.h"
+#include "worker/decoders/SoundDecoder.h"
 
-#include "Mp3Decoder.h"
-#include "ResourceLimits.h"
-#include "SndfileDecoder.h"
+#include "shared/ResourceLimits.h"
+#include "worker/decoders/Mp3Decoder.h"
+#include "worker/decoders/SndfileDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
