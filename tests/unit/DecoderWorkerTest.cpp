@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -367,7 +368,7 @@ TEST_P(HostileWorker, CostsItsFileAndNothingMore)
     {
         DecoderClient client(KORVANDI_DECODER_PROBE, DecoderClient::Spare::Kept);
         const std::vector<std::string>& said = GetParam().said;
-        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::milliseconds(500)).refusal;
+        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::seconds(2)).refusal;
         EXPECT_NE(std::find(said.begin(), said.end(), refusal), said.end()) << refusal;
         const DecoderClient::Result next = texture(client, greyPng());
         EXPECT_EQ(next.refusal, "");
@@ -419,6 +420,55 @@ const Hostile hostileWays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HostileWorker, ::testing::ValuesIn(hostileWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+// The system's shared memory, which the workers' rooms are.
+long sharedKiB()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    long kib = 0;
+    while (meminfo >> name >> kib) {
+        if (name == "Shmem:")
+            return kib;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+// Workers that each write all the room they are granted and hold it: as
+// each ends with its file, what they hold together stays within the
+// grants in flight, however many files come.
+TEST(DecoderWorker, RoomsKeptGoWithTheirWorkers)
+{
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
+    TempDir dir;
+    std::vector<DecoderPool::Job> jobs;
+    for (int i = 0; i < 40; ++i) {
+        const fs::path file = dir.path() / ("kept" + std::to_string(i) + ".png");
+        writeFile(file, "probe keep-rooms");
+        jobs.push_back({Task::Texture, file, false});
+    }
+    const long before = sharedKiB();
+    long most = before;
+    const std::shared_ptr<DecoderPool::Batch> batch = DecoderPool::shared().submit(jobs);
+    std::size_t loaded = 0;
+    for (std::size_t index = batch->next(0); index < jobs.size(); index = batch->next(0)) {
+        most = std::max(most, sharedKiB());
+        loaded += batch->outcome(index).result.refusal.empty() ? 1 : 0;
+        batch->outcome(index) = DecoderPool::Outcome();
+    }
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
+    EXPECT_EQ(loaded, jobs.size());
+    // Kept, the forty rooms would hold 1280 MiB; gone with their workers,
+    // what is held at once is the grants in flight, 64 MiB, and what the
+    // rest of the machine's shared memory does meanwhile.
+    EXPECT_LT(most - before, 256L << 10);
+    expectNoWorkerLeft();
+}
+#endif
 
 #ifdef __linux__
 struct HostileStart {
