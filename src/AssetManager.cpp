@@ -3,6 +3,7 @@
 
 #include "AssetManager.h"
 
+#include "OneFilePerName.h"
 #include "game/DecoderPool.h"
 #include "shared/PrintableText.h"
 #include "shared/ResourceLimits.h"
@@ -223,7 +224,10 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
 {
     files->path = path;
     files->kind = kind;
-    files->files = filesOf(path);
+    FilesTaken taken = oneFilePerName(filesOf(path), shippedWithTheGame);
+    for (const std::string& line : taken.lines)
+        std::cerr << "korvandi: " << line << std::endl;
+    files->files = std::move(taken.files);
     const std::size_t count = files->files.size();
     for (const fs::path& file : files->files)
         files->levelFile.push_back(levelUses(filenameNoExtension(file)));
@@ -280,16 +284,11 @@ void AssetManager::add(FolderDecoding& decoding)
     }
     // Each file is admitted, in the budget's order, as soon as its decoder
     // and those of the files ahead of it are done, so that few results
-    // wait; its line waits for its turn in listing order. Of two files with
-    // one key, the later listed that loads is the one kept, as if they had
-    // loaded one after another.
+    // wait; its line waits for its turn in listing order.
     std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByFonts(fonts);
-    std::map<std::string, std::size_t> loadedFrom;
     const auto admit = [&](std::size_t i, DecoderPool::Outcome& outcome) -> std::string {
         const std::string& key = keys[i];
-        const auto earlier = loadedFrom.find(key);
-        if (!outcome.result.refusal.empty() || outcome.passedOver ||
-            (earlier != loadedFrom.end() && earlier->second > i))
+        if (!outcome.result.refusal.empty() || outcome.passedOver)
             return outcome.result.refusal;
         const std::uint64_t before = work.kind == Kind::Textures ? heldBy(textures[key])
                                      : work.kind == Kind::Fonts  ? (fontFiles.count(key) ? heldBy(fontFiles[key]) : 0)
@@ -301,10 +300,8 @@ void AssetManager::add(FolderDecoding& decoding)
         std::string refusal = work.kind == Kind::Textures ? put(textures[key], outcome)
                               : work.kind == Kind::Fonts  ? put(fonts[key], outcome, key)
                                                           : put(sounds[key], outcome);
-        if (refusal.empty()) {
+        if (refusal.empty())
             held = after;
-            loadedFrom[key] = i;
-        }
         return refusal;
     };
     std::vector<std::optional<DecoderPool::Outcome>> done(count);
