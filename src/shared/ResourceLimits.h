@@ -283,15 +283,17 @@ constexpr std::uint32_t mostReasonBytes = 512;
 // from FLAC in 0.2 to 0.35 s, on a quiet machine; four such side by side
 // beside the builds of a busy one took 1 to 1.4 s. The game's own files
 // take 1 to 20 ms each.
-// Each deadline counts from the request, and is the slowest ordinary file
-// of its kind with room for a busy machine: the image's, the four 4096 x
-// 4096 files side by side at 1.4 s, with 1.8 times that; the sound's, the
-// 32 MiB FLAC effect at 0.35 s, four times over. A worker that stalls (a
-// decoder a file has taken over, or libsndfile looping for ever on a
-// damaged header) holds up the level's first frame by its deadline at
-// most: 2.5 s for a texture the level uses.
-constexpr std::chrono::milliseconds longestImageDecode{2500 * decoderSlowdown};
-constexpr std::chrono::milliseconds longestSoundDecode{1500 * decoderSlowdown};
+// Each deadline counts from the request, the game's own wait for a grant
+// left out, and is the slowest ordinary file of its kind with room for a
+// busy machine: with this one's 8 cores at a load of 25 (the test suites of
+// five trees side by side), 32 MiB images of 4096 x 2047 decoding side by
+// side took more than 2.5 s, and the longest effect, 24 MiB of FLAC, more
+// than 1.5 s. A worker that stalls (a decoder a file has taken over, or
+// libsndfile looping for ever on a damaged header) holds up the level's
+// first frame by its deadline at most: 4 s for a texture, 2.5 s for a
+// sound.
+constexpr std::chrono::milliseconds longestImageDecode{4000 * decoderSlowdown};
+constexpr std::chrono::milliseconds longestSoundDecode{2500 * decoderSlowdown};
 // libsndfile reads a track's header in about a millisecond, a track of
 // five minutes in any format it writes included; a damaged one can make it
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
