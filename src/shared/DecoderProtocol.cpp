@@ -12,6 +12,8 @@ std::uint64_t roomFor(Task task)
     switch (task) {
     case Task::Texture:
         return resource::mostImageBytes;
+    case Task::Font:
+        return resource::mostGlyphTableBytes;
     case Task::Sound:
         return resource::mostSoundEffectBytes;
     case Task::OpenTrack:
@@ -126,6 +128,8 @@ std::string answerFault(const Request& request, const Answer& answer)
     case Task::Font:
         if (answer.fontBytes > resource::fontBytesBudget(request.fileBytes))
             return "a font FreeType took " + std::to_string(answer.fontBytes) + " bytes for, beyond its budget";
+        if (answer.tableBytes > request.roomBytes)
+            return "a glyph table of " + std::to_string(answer.tableBytes) + " bytes, beyond the room it was given";
         return "";
     case Task::Sound:
     case Task::OpenTrack:

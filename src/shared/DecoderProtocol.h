@@ -22,7 +22,8 @@ namespace decoding {
 enum class Task : std::uint32_t {
     // A texture's pixels, 8-bit RGBA rows from the top.
     Texture = 1,
-    // Whether SFML may be given the font; the font itself stays the game's.
+    // The table of a font's glyphs (shared/GlyphTable), from which the
+    // game writes a font of its own.
     Font,
     // A sound effect's 16-bit samples, whole.
     Sound,
@@ -67,6 +68,8 @@ struct Answer {
     std::uint64_t frames = 0;
     // What FreeType allocated to check a font.
     std::uint64_t fontBytes = 0;
+    // The bytes of the font's glyph table in the room.
+    std::uint64_t tableBytes = 0;
     // 1: not the answer yet, but the worker asking for room for the image
     // or the sound it describes; the game answers with a Request whose
     // frame grants it (1) or not (0), and the answer follows.

@@ -215,13 +215,17 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
 
 Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
-    if (regions.empty() || regions[0].empty())
+    if (!hasRegions(regions))
         return refusal("no memory for the font", reason);
     const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
     if (!verdict.refusal.empty())
         return refusal(verdict.refusal, reason);
+    if (verdict.table.size() > regions[1].size())
+        return refusal("the font's glyphs take more than their room", reason);
+    std::memcpy(regions[1].data(), verdict.table.data(), verdict.table.size());
     Answer answer;
     answer.fontBytes = verdict.freetypeBytes;
+    answer.tableBytes = verdict.table.size();
     return answer;
 }
 

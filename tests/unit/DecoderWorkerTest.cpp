@@ -67,6 +67,13 @@ Answer sound(unsigned channels, unsigned rate, std::uint64_t frames)
     return answer;
 }
 
+Answer glyphTable(std::uint64_t bytes)
+{
+    Answer answer;
+    answer.tableBytes = bytes;
+    return answer;
+}
+
 Answer refusal(std::uint32_t reasonBytes)
 {
     Answer answer;
@@ -118,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                        return answer;
                    }(),
                    "a reason for a file it did not refuse"},
+        AnswerCase{"GlyphTableFillingItsRoom", Task::Font, glyphTable(resource::mostGlyphTableBytes), ""},
+        AnswerCase{"GlyphTableBeyondItsRoom", Task::Font, glyphTable(resource::mostGlyphTableBytes + 1),
+                   "a glyph table of " + std::to_string(resource::mostGlyphTableBytes + 1) +
+                       " bytes, beyond the room it was given"},
         AnswerCase{"EffectAtItsLongest", Task::Sound, sound(2, 48000, effectFrames), ""},
         AnswerCase{"EffectPastTheRoom", Task::Sound, sound(2, 48000, effectFrames + 1),
                    "a sound of " + std::to_string(effectFrames + 1) + " frames, beyond the room it was given"},
