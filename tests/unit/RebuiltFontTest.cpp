@@ -74,6 +74,8 @@ std::vector<unsigned char> writtenFrom(const std::vector<unsigned char>& table)
     return writeTrueType(read.font);
 }
 
+// fontTools is Debian's, and the Windows build's tests run under Wine.
+#ifndef _WIN32
 std::string commandOutput(const std::string& command)
 {
     std::string output;
@@ -121,6 +123,7 @@ TEST(TrueTypeWriter, WritesAFontFontToolsReadsBack)
                       "[1, 0, 0, 1, 0]\n"
                       "{('A', 'B'): -80}\n");
 }
+#endif
 
 // What SFML asks of a font, through its own FreeType.
 TEST(TrueTypeWriter, WritesAFontSfmlDrawsWithItsMetricsAndKerning)
@@ -304,18 +307,27 @@ TEST_P(RebuiltLook, MatchesTheFontItWasMadeFrom)
     EXPECT_LE(differing, GetParam().mostDifferingPixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, RebuiltLook,
-    ::testing::Values(
-        LookCase{"Quicksand", quicksandFont(), 0},
-        LookCase{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
-        LookCase{"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", mostCubicDifferingPixels},
-        LookCase{"NimbusSansType1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1",
-                 mostCubicDifferingPixels},
-        LookCase{"NotoSansCjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", mostCubicDifferingPixels},
-        LookCase{"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
-        LookCase{"Distressed", testFont("distressed.ttf"), 0},
-        LookCase{"DejaVuSansWoff2", testFont("dejavu.woff2"), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The fonts FontCheckTest passes, but for the WOFF, whose outlines are
+// DejaVu Sans' as the WOFF2's are.
+std::vector<LookCase> lookCases()
+{
+    std::vector<LookCase> cases{
+        {"Quicksand", quicksandFont(), 0},
+        {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+        {"NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", mostCubicDifferingPixels},
+        {"NimbusSansType1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", mostCubicDifferingPixels},
+        {"NotoSansCjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", mostCubicDifferingPixels},
+        {"WenQuanYiMicroHei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
+        {"Distressed", testFont("distressed.ttf"), 0},
+    };
+#ifndef _WIN32
+    // The Windows build's FreeType is built without Brotli.
+    cases.push_back({"DejaVuSansWoff2", testFont("dejavu.woff2"), 0});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RebuiltLook, ::testing::ValuesIn(lookCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
