@@ -307,6 +307,34 @@ TEST_P(RebuiltLook, MatchesTheFontItWasMadeFrom)
     EXPECT_LE(differing, GetParam().mostDifferingPixels);
 }
 
+// What SFML reads beside the outlines, from DejaVu Sans, whose kern table
+// kerns many printable pairs: the kerning of every pair, the line spacing
+// and the underline, at the status text's size.
+TEST(RebuiltFont, KernsAndSpacesAsTheFontItWasMadeFrom)
+{
+    const std::vector<unsigned char> file =
+        resource::readFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").bytes;
+    ASSERT_FALSE(file.empty());
+    const RebuiltFont rebuilt = rebuiltFont(file);
+    ASSERT_EQ(rebuilt.refusal, "");
+    sf::Font original;
+    sf::Font written;
+    ASSERT_TRUE(original.loadFromMemory(file.data(), file.size()));
+    ASSERT_TRUE(written.loadFromMemory(rebuilt.font.data(), rebuilt.font.size()));
+    const unsigned size = resource::glyphCheckSize;
+    int kerned = 0;
+    for (char a = resource::firstDrawnCharacter; a <= resource::lastDrawnCharacter; ++a) {
+        for (char b = resource::firstDrawnCharacter; b <= resource::lastDrawnCharacter; ++b) {
+            ASSERT_EQ(written.getKerning(a, b, size), original.getKerning(a, b, size)) << a << b;
+            kerned += original.getKerning(a, b, size) != 0;
+        }
+    }
+    EXPECT_GT(kerned, 100);
+    EXPECT_EQ(written.getLineSpacing(size), original.getLineSpacing(size));
+    EXPECT_EQ(written.getUnderlinePosition(size), original.getUnderlinePosition(size));
+    EXPECT_EQ(written.getUnderlineThickness(size), original.getUnderlineThickness(size));
+}
+
 // The fonts FontCheckTest passes, but for the WOFF, whose outlines are
 // DejaVu Sans' as the WOFF2's are.
 std::vector<LookCase> lookCases()

@@ -44,7 +44,7 @@ public:
     {
         if (points.size() >= mostTableGlyphPoints)
             return failed("has more than " + std::to_string(mostTableGlyphPoints) + " points as the game draws it");
-        if (std::labs(x) > reach || std::labs(y) > reach)
+        if (x < -reach || x > reach || y < -reach || y > reach)
             return failed("reaches beyond " + std::to_string(reach) + " font units from its origin");
         points.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), onCurve ? 1u : 0u});
         return true;
@@ -151,7 +151,7 @@ private:
         // Points are held to the glyph's limit as they come.
         const double wanted = std::ceil(std::cbrt(error / tolerance));
         const int pieces = static_cast<int>(std::clamp(wanted, 1.0, double(mostTableGlyphPoints)));
-        const auto at_ = [&](double t, int axis) {
+        const auto curve = [&](double t, int axis) {
             const double s = 1 - t;
             return s * s * s * p0[axis] + 3 * s * s * t * p1[axis] + 3 * s * t * t * p2[axis] + t * t * t * p3[axis];
         };
@@ -166,8 +166,8 @@ private:
             const double h = t1 - t0;
             long control[2];
             for (int axis = 0; axis < 2; ++axis) {
-                const double q0 = at_(t0, axis);
-                const double q3 = at_(t1, axis);
+                const double q0 = curve(t0, axis);
+                const double q3 = curve(t1, axis);
                 const double q1 = q0 + h / 3 * slope(t0, axis);
                 const double q2 = q3 - h / 3 * slope(t1, axis);
                 control[axis] = std::lround((3 * (q1 + q2) - (q0 + q3)) / 4);
@@ -175,7 +175,7 @@ private:
             if (!outline.add(control[0], control[1], false))
                 return 1;
             const bool last = i + 1 == pieces;
-            if (!outline.add(last ? to.x : std::lround(at_(t1, 0)), last ? to.y : std::lround(at_(t1, 1)), true))
+            if (!outline.add(last ? to.x : std::lround(curve(t1, 0)), last ? to.y : std::lround(curve(t1, 1)), true))
                 return 1;
         }
         at = to;
@@ -342,9 +342,10 @@ std::string addGlyph(FT_Face face, FT_UInt index, FT_ULong character, Table& tab
         advance = face->glyph->advance.x;
         whole = traced(face->glyph, outline);
         // A strike of another size is drawn scaled to the status text's.
-        if (std::string reason = drawnSizeRefusal(outline, table.header.unitsPerEm, character);
-            whole && character != 0 && !reason.empty())
-            return reason;
+        if (whole && character != 0) {
+            if (std::string reason = drawnSizeRefusal(outline, table.header.unitsPerEm, character); !reason.empty())
+                return reason;
+        }
     }
     if (!whole)
         return "glyph of " + name + " " + (outline.fault.empty() ? "cannot be walked" : outline.fault);
@@ -375,7 +376,7 @@ std::string addKerning(FT_Face face, Table& table)
                     0 ||
                 kerning.x == 0)
                 continue;
-            if (std::labs(kerning.x) > reach)
+            if (kerning.x < -reach || kerning.x > reach)
                 return "kerning of " + std::to_string(kerning.x) + " font units (at most " + std::to_string(reach) +
                        ")";
             table.kerning.push_back({left, right, static_cast<std::int32_t>(kerning.x)});
