@@ -237,9 +237,10 @@ constexpr std::uint32_t drawnGlyphCount = lastDrawnCharacter - firstDrawnCharact
 // from which the game writes a TrueType font of its own. Its units per em
 // are those OpenType allows. A glyph's points, advance and the font's
 // metrics lie within glyphReachEms of the origin: real fonts stay within
-// about 1.5 em (Quicksand 1.25, DejaVu Sans and Noto Sans CJK 1.2), and a
-// glyph wider than 3.7 em at the status text's size is refused anyway
-// (largestGlyphSide). mostGlyphReach keeps every difference of two
+// 1.5 em (the farthest point, advance or line metric: DejaVu Sans 1.16,
+// WenQuanYi Micro Hei 1.17, Nimbus Sans 1.20, Quicksand 1.25, Noto Sans
+// CJK 1.45), and a glyph wider than 3.7 em at the status text's size is
+// refused anyway (largestGlyphSide). mostGlyphReach keeps every difference of two
 // coordinates, which glyf stores, within 16 bits.
 constexpr std::int32_t fewestUnitsPerEm = 16;
 constexpr std::int32_t mostUnitsPerEm = 16384;
@@ -254,7 +255,8 @@ std::int32_t glyphReach(std::int32_t unitsPerEm);
 // each cubic split into as many equal pieces as keep every piece's
 // quadratic within this many units per 1000 units per em of the cubic (the
 // points then round to whole units, half a unit more at most): at 30 px a
-// thirtieth of a pixel, below what anti-aliasing shows.
+// thirtieth of a pixel, though the autohinter now and then rounds an edge
+// so moved to the next pixel (tests/unit/RebuiltFontTest measures it).
 constexpr double cubicToleranceEms = 1.0 / 1000;
 
 // A glyph's outline in the table, once its cubics are quadratic or a
@@ -262,8 +264,10 @@ constexpr double cubicToleranceEms = 1.0 / 1000;
 // contours. mostGlyphPoints bounds the font's own outline; as the table
 // holds them, the printable glyphs of Nimbus Sans (CFF and Type 1) have at
 // most 92 points, Noto Sans CJK's 81, Quicksand's 96, WenQuanYi Micro
-// Hei's 105, the distressed test font's 662. A bitmap glyph traced costs
-// four points a run of set pixels in a row.
+// Hei's 105, the distressed test font's 662. Twice the font's own limit
+// leaves room for each cubic of a glyph at that limit split in two; a
+// bitmap glyph traced costs four points, one contour, a run of set pixels
+// in a row.
 constexpr std::uint32_t mostTableGlyphPoints = 2 * mostGlyphPoints;
 constexpr std::uint32_t mostTableGlyphContours = mostTableGlyphPoints / 4;
 
