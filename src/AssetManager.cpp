@@ -23,9 +23,9 @@ using Kind = FolderDecoding::Kind;
 
 namespace {
 
-// What the store keeps of every font SFML has opened: its bytes, which
-// FreeType reads from for as long as the font lives, and what FreeType took
-// to check it. Defined ahead of the tables, so that they go after the fonts.
+// What the store keeps of every font SFML has opened: the bytes of the
+// font the game wrote, which FreeType reads from for as long as the font
+// lives, and what FreeType took to check the player's. Defined ahead of the tables, so that they go after the fonts.
 struct FontFile {
     std::vector<unsigned char> bytes;
     std::uint64_t freetypeBytes = 0;
@@ -117,14 +117,15 @@ std::string put(sf::Texture& texture, DecoderPool::Outcome& outcome)
 
 std::string put(sf::Font& font, DecoderPool::Outcome& outcome, const std::string& key)
 {
-    // SFML opens the very bytes the worker checked, and reads them for as
-    // long as the font lives; a move keeps them where they are, and those
-    // of a font the key held before go only once SFML has let them go.
-    std::vector<unsigned char> bytes = std::move(outcome.bytes);
+    // SFML opens the font the game wrote from the worker's glyphs, and
+    // reads it for as long as the font lives; a move keeps the bytes where
+    // they are, and those of a font the key held before go only once SFML
+    // has let them go.
+    std::vector<unsigned char> bytes = std::move(outcome.font);
     const SfmlQuiet quiet;
     const bool opened = font.loadFromMemory(bytes.data(), bytes.size());
     fontFiles[key] = {std::move(bytes), outcome.result.answer.fontBytes};
-    return opened ? "" : "SFML cannot open the font FreeType passed";
+    return opened ? "" : "SFML cannot open the font the game wrote of its glyphs";
 }
 
 std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
@@ -139,7 +140,8 @@ std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
 
 // What an asset holds in memory for the rest of the game: a texture's
 // pixels, in the graphics driver; a sound's samples, in SFML's buffer and
-// in OpenAL's; a font's bytes and what FreeType allocates for it.
+// in OpenAL's; the bytes of the font the game wrote and what FreeType
+// allocated for the player's, about what it allocates for the game's.
 std::uint64_t heldBy(const sf::Texture& texture)
 {
     return resource::imageBytes(texture.getSize().x, texture.getSize().y).value_or(0);
@@ -163,7 +165,7 @@ std::uint64_t willHold(Kind kind, const DecoderPool::Outcome& outcome)
     case Kind::Textures:
         return resource::imageBytes(answer.width, answer.height).value_or(0);
     case Kind::Fonts:
-        return outcome.bytes.size() + answer.fontBytes;
+        return outcome.font.size() + answer.fontBytes;
     case Kind::Sounds:
         break;
     }

@@ -236,6 +236,58 @@ constexpr std::uint64_t mostFontEdgePixels = 500000;
 std::string glyphWorkRefusal(char character, GlyphWork work);
 std::string fontWorkRefusal(GlyphWork work);
 
+// The characters the game may draw, printable ASCII, whose glyphs a font's
+// worker hands over; with the font's glyph 0 (.notdef), which SFML draws
+// for a character the font lacks, they are the most glyphs a table holds.
+constexpr char firstDrawnCharacter = ' ';
+constexpr char lastDrawnCharacter = '~';
+constexpr std::uint32_t drawnGlyphCount = lastDrawnCharacter - firstDrawnCharacter + 2;
+
+// A font reaches the game as the numbers of its glyphs (shared/GlyphTable),
+// from which the game writes a TrueType font of its own. Its units per em
+// are those OpenType allows. A glyph's points, advance and the font's
+// metrics lie within glyphReachEms of the origin: real fonts stay within
+// 1.5 em (the farthest point, advance or line metric: DejaVu Sans 1.16,
+// WenQuanYi Micro Hei 1.17, Nimbus Sans 1.20, Quicksand 1.25, Noto Sans
+// CJK 1.45), and a glyph wider than 3.7 em at the status text's size is
+// refused anyway (largestGlyphSide). mostGlyphReach keeps every difference of two
+// coordinates, which glyf stores, within 16 bits.
+constexpr std::int32_t fewestUnitsPerEm = 16;
+constexpr std::int32_t mostUnitsPerEm = 16384;
+constexpr std::int32_t glyphReachEms = 4;
+constexpr std::int32_t mostGlyphReach = 16383;
+
+// How far from its origin a glyph's numbers may reach in a font of
+// `unitsPerEm`.
+std::int32_t glyphReach(std::int32_t unitsPerEm);
+
+// A CFF or Type 1 outline's cubic curves become TrueType's quadratic ones,
+// each cubic split into as many equal pieces as keep every piece's
+// quadratic within this many units per 1000 units per em of the cubic (the
+// points then round to whole units, half a unit more at most): at 30 px a
+// thirtieth of a pixel, though the autohinter now and then rounds an edge
+// so moved to the next pixel (tests/unit/RebuiltFontTest measures it).
+constexpr double cubicToleranceEms = 1.0 / 1000;
+
+// A glyph's outline in the table, once its cubics are quadratic or a
+// bitmap font's pixels traced into rectangles: at most these points and
+// contours. mostGlyphPoints bounds the font's own outline; as the table
+// holds them, the printable glyphs of Nimbus Sans (CFF and Type 1) have at
+// most 92 points, Noto Sans CJK's 81, Quicksand's 96, WenQuanYi Micro
+// Hei's 105, the distressed test font's 662. Twice the font's own limit
+// leaves room for each cubic of a glyph at that limit split in two; a
+// bitmap glyph traced costs four points, one contour, a run of set pixels
+// in a row.
+constexpr std::uint32_t mostTableGlyphPoints = 2 * mostGlyphPoints;
+constexpr std::uint32_t mostTableGlyphContours = mostTableGlyphPoints / 4;
+
+// The room a font's table may fill, and so the most a worker may hand
+// back. Measured: Quicksand's table takes 44 KB, DejaVu Sans' 27 KB,
+// Nimbus Sans' 28 KB, Noto Sans CJK's 31 KB, WenQuanYi Micro Hei's 35 KB,
+// the distressed test font's, hundreds of points a glyph, 539 KB; this is
+// about twice that. The game's font written from it is about half its size.
+constexpr std::uint64_t mostGlyphTableBytes = 1u << 20;
+
 // What FreeType may allocate for one font at once, on an allocator of the
 // check's own, while the font is opened and its printable glyphs are
 // loaded and rendered. SFML keeps about as much for the whole run, as

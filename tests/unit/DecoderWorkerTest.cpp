@@ -76,6 +76,13 @@ Answer sound(Says what, unsigned channels, unsigned rate, std::uint64_t frames)
     return answer;
 }
 
+Answer glyphTable(std::uint64_t bytes)
+{
+    Answer answer = says(Says::Done);
+    answer.tableBytes = bytes;
+    return answer;
+}
+
 Answer refusal(std::uint32_t reasonBytes)
 {
     Answer answer = says(Says::Refused);
@@ -115,6 +122,7 @@ TEST_P(AnswerChecked, AgainstTheTableAndTheLimits)
     request.task = GetParam().task;
     request.serial = 1;
     request.fileBytes = 1 << 20;
+    request.roomBytes = decoding::roomWithRequest(request.task);
     request.frames = 48000;
     if (request.task == Task::TrackChunk) {
         Request open = request;
@@ -236,6 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {message(says(Says::Done), 3)},
                      true,
                      "a reason with what is no refusal"},
+        Conversation{
+            "GlyphTableFillingItsRoom", Task::Font, {message(glyphTable(resource::mostGlyphTableBytes))}, true, ""},
+        Conversation{"GlyphTableBeyondItsRoom",
+                     Task::Font,
+                     {message(glyphTable(resource::mostGlyphTableBytes + 1))},
+                     true,
+                     "a glyph table of " + std::to_string(resource::mostGlyphTableBytes + 1) +
+                         " bytes, beyond the room it was given"},
         Conversation{"EffectAtItsLongest",
                      Task::Sound,
                      {message(sound(Says::AsksForRoom, 2, 48000, effectFrames)),
