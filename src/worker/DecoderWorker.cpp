@@ -28,11 +28,15 @@ bool answer(DecoderChannel& channel, const decoding::Answer& answer, const std::
 // The worker's first answer says whether it is confined; one that is not
 // says why, and ends.
 constexpr int notConfined = 3;
+// The game that started it had gone before it could tie itself to it.
+constexpr int gameGone = 4;
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (!endsWithGame(argc > 1 ? argv[1] : nullptr))
+        return gameGone;
     DecoderChannel channel;
     const std::string confinement = confineDecoder();
     decoding::Answer hello;
