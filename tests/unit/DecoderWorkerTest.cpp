@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/wait.h>
@@ -30,8 +31,6 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
-
-#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -209,6 +208,20 @@ TEST(DecoderWorker, ThatNeverAnswersIsKilledAtTheDeadline)
         // Not a measure of speed: the wait ends at the deadline, on a busy
         // machine somewhat after it, but never waits for the worker.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
+    }
+    expectNoWorkerLeft();
+}
+
+// A worker dies with the game, not with the thread that started it: the
+// track's is started beside the main thread by one that ends at once.
+TEST(DecoderWorker, OutlivesTheThreadThatStartedIt)
+{
+    {
+        DecoderClient client(KORVANDI_DECODER_PROBE);
+        std::thread([&client] {
+            EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
+        }).join();
         EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
     }
     expectNoWorkerLeft();
