@@ -78,8 +78,7 @@ SharedRegion SharedRegion::adopt(Handle handle, std::size_t bytes)
     // worker's filter forbids.
     const int seals = fcntl(handle, F_GET_SEALS);
     const off_t size = lseek(handle, 0, SEEK_END);
-    if (seals < 0 || (seals & F_SEAL_SHRINK) == 0 || size < 0 ||
-        static_cast<std::uint64_t>(size) < mappedLength(bytes))
+    if (seals < 0 || (seals & F_SEAL_SHRINK) == 0 || size < 0 || static_cast<std::uint64_t>(size) < mappedLength(bytes))
         return SharedRegion();
     region.length = mappedLength(bytes);
     void* mapped = mmap(nullptr, region.length, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);

@@ -60,9 +60,10 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(mremap));
     failed |= allow(SCMP_SYS(madvise));
     failed |= allow(SCMP_SYS(brk));
-    // The clocks, where the vDSO falls back on the kernel. No futex: the
-    // worker has one thread, so its locks are never waited for (strace of
-    // the unit tests, the fuzz regressions and the game saw none).
+    // pthread_once wakes whoever waits once it is done (libmpg123's first
+    // decode); with one thread nobody ever waits, so no other futex call
+    // is made. The clocks, where the vDSO falls back on the kernel.
+    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, FUTEX_WAKE_PRIVATE));
     failed |= allow(SCMP_SYS(clock_gettime));
     failed |= allow(SCMP_SYS(gettimeofday));
     // glibc's qsort asks how much memory the machine has before it sorts
@@ -83,8 +84,7 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(getpid));
     failed |= allow(SCMP_SYS(gettid));
     // The locks of the sanitizers' own threads, on the worker's memory.
-    for (const scmp_datum_t operation : {FUTEX_WAIT_PRIVATE, FUTEX_WAKE_PRIVATE})
-        failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, operation));
+    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, FUTEX_WAIT_PRIVATE));
     failed |= allow(SCMP_SYS(sched_yield));
     // Its check of whether memory can be read writes it into a pipe of its
     // own, and its reports go to the error output.
