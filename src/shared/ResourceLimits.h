@@ -409,6 +409,18 @@ constexpr std::uint64_t mostBytesInFlight = 64u << 20;
 // build's worker has none, as AddressSanitizer reserves terabytes of
 // shadow memory.
 constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
+// The descriptors a worker may hold (RLIMIT_NOFILE): its standard
+// streams, its channel, the track's two regions that it keeps while the
+// level plays and the two of the request it reads (the sanitizer build's
+// worker also makes a pipe of its own while it reports), so that one that
+// keeps the regions the game hands it can keep no more than a request's.
+constexpr unsigned mostWorkerDescriptors = 10;
+
+// The processor time a worker may use in all (RLIMIT_CPU), a backstop
+// behind the game's own deadlines: should a worker escape them, the
+// kernel ends it. MEASURE
+constexpr unsigned mostWorkerCpuSeconds = 600;
+
 // On Windows the worker's Job Object bounds the memory it commits instead:
 // its heap and stacks, not its program's image nor the regions it maps,
 // which lie outside that count. The same figure, then, leaves the decoders

@@ -12,3 +12,8 @@
 // start a program. Why it could not, or the empty string: a worker that
 // cannot be confined decodes nothing.
 std::string confineDecoder();
+
+// What a worker does first of all: it ties its life to the game's, whose
+// process id the game gives it as its one argument. False when the game
+// has gone already, or the argument names another: the worker ends then.
+bool endsWithGame(const char* gameProcess);

@@ -72,3 +72,9 @@ std::string confineDecoder()
     }
     return "";
 }
+
+bool endsWithGame(const char*)
+{
+    // The game's end closes the worker's Job Object, which kills it.
+    return true;
+}

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/wait.h>
@@ -36,8 +37,6 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
-
-#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -401,6 +400,10 @@ const char* const stoppedOnIt =
     "the decoder stopped on it (signal 11)";
 #endif
 
+#ifndef _WIN32
+const char* const sigsys = "the decoder stopped on it (signal 31)";
+#endif
+
 const Hostile hostileWays[] = {
     Hostile{"Crashes", "crash", {stoppedOnIt}}, Hostile{"SpinsForEver", "spin", {"late"}},
     Hostile{"EndsAtTheRequest", "end", {"the decoder stopped on it (exit code 0)"}},
@@ -424,11 +427,20 @@ const Hostile hostileWays[] = {
     Hostile{"AnswersAnotherRequest", "another-request", {notAddingUp("an answer to request 2 where 1 was asked")}},
     Hostile{"RefusesWithAReasonUnsaid", "reason-unsaid", {notAddingUp("a reason of other than its 40 bytes")}},
 #ifndef _WIN32
-    Hostile{"SendsADescriptor", "descriptors", {notAddingUp("a message with descriptors")}},
-    // Its seccomp filter kills the worker on the spot.
-    Hostile{"OpensAFile", "open-file", {"the decoder stopped on it (signal 31)"}},
-    Hostile{"MakesASocket", "make-socket", {"the decoder stopped on it (signal 31)"}},
-    Hostile{"RunsAProgram", "run-program", {"the decoder stopped on it (signal 31)"}},
+    // Its seccomp filter kills the worker on the spot, send included, as
+    // it hands over no descriptor.
+    Hostile{"SendsADescriptor", "descriptors", {sigsys}}, Hostile{"OpensAFile", "open-file", {sigsys}},
+    Hostile{"StatsAPath", "stat-path", {sigsys}},
+    Hostile{"StatsAPathWithTheEmptyPathFlag", "stat-path-with-empty-path-flag", {sigsys}},
+    Hostile{"StatxesAPath", "statx-path", {sigsys}}, Hostile{"AccessesAPath", "access-path", {sigsys}},
+    Hostile{"MakesASocket", "make-socket", {sigsys}}, Hostile{"SignalsTheGame", "signal-the-game", {sigsys}},
+    Hostile{"TracesTheGame", "trace-the-game", {sigsys}}, Hostile{"Forks", "fork", {sigsys}},
+    Hostile{"RunsAProgram", "run-program", {sigsys}}, Hostile{"MapsExecutableMemory", "map-executable", {sigsys}},
+    Hostile{"MakesMemoryExecutable", "make-executable", {sigsys}}, Hostile{"SetsUpAnIoRing", "io-uring", {sigsys}},
+    Hostile{"MakesAMemfd", "memfd", {sigsys}}, Hostile{"LoadsBpf", "bpf", {sigsys}},
+    Hostile{"OpensAPerfEvent", "perf-event", {sigsys}}, Hostile{"MakesAUserfaultfd", "userfaultfd", {sigsys}},
+    Hostile{"RaisesItsMemoryLimit", "raise-memory-limit", {sigsys}},
+    Hostile{"RaisesItsLimitsTheOldWay", "setrlimit", {sigsys}},
 #endif
     // Writes all its room and holds it: gone with the worker, which
     // ends with its file.
@@ -436,6 +448,18 @@ const Hostile hostileWays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HostileWorker, ::testing::ValuesIn(hostileWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A worker dies with the game, not with the thread that started it: the
+// track's is started beside the main thread by one that ends at once.
+TEST(DecoderWorker, OutlivesTheThreadThatStartedIt)
+{
+    {
+        DecoderClient client(KORVANDI_DECODER_PROBE);
+        std::thread([&client] { EXPECT_EQ(texture(client, greyPng()).refusal, ""); }).join();
+        EXPECT_EQ(texture(client, greyPng()).refusal, "");
+    }
+    expectNoWorkerLeft();
+}
 
 #ifdef __linux__
 // The system's shared memory, which the workers' rooms are.
