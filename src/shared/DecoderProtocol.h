@@ -98,6 +98,9 @@ std::string lateReason(Task task);
 // The line for a file not started once the tree's loading time is spent.
 std::string loadingSpentReason();
 
+// The memory a worker given a task may take at most.
+std::uint64_t memoryFor(Task task);
+
 // Whether the worker asks for its room before it fills it.
 bool asksForRoom(Task task);
 // The room that comes with the request itself: a font's glyph table, the

@@ -367,6 +367,23 @@ constexpr std::chrono::milliseconds longestWorkerStart{1000 * decoderSlowdown};
 constexpr std::chrono::milliseconds longestTrackChunk{1000 * decoderSlowdown};
 constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} * mostChannels * 2;
 
+// The track's worker decodes a second of samples in a few milliseconds at
+// most and waits for the next request in between: the game's own track
+// cost its worker 30 ms of processor time to start and none that the
+// kernel counts (its ticks are 10 ms) over the next 5 s of play. One that
+// takes more of a core than this over a window has been taken over by its
+// file and spins between its chunks: it is killed, and the music stops
+// with its line.
+constexpr int mostTrackCorePercent = 10;
+constexpr std::chrono::seconds trackShareWindow{3};
+
+// The track's worker's memory, a limit of its own: the game's track
+// playing, its worker's address space peaked at 19 MiB, libraries, the
+// file's 1.8 MiB and the chunk's room together; with the most file the
+// game reads mapped beside it, and as much again for a decoder's tables,
+// this.
+constexpr std::uint64_t mostTrackWorkerBytes = largestFile + (64u << 20);
+
 // Workers that decode side by side. The game's 20 files load fastest with
 // 3 or 4 (each worker's start costs about 2 ms; more than 4 gain nothing
 // on 8 cores, fewer cores take fewer); a worker takes one core.

@@ -13,6 +13,7 @@
 #include "game/AnswerCheck.h"
 #include "game/DecoderClient.h"
 #include "game/DecoderPool.h"
+#include "game/MusicStream.h"
 #include "game/ResourceFile.h"
 #include "shared/DecoderProtocol.h"
 #include "shared/ResourceLimits.h"
@@ -509,6 +510,32 @@ TEST(DecoderWorker, RoomsKeptGoWithTheirWorkers)
     expectNoWorkerLeft();
 }
 #endif
+
+// A track's worker that plays along but spins between its chunks is
+// killed once it has taken more of a core than a track needs, and the
+// music stops with its line.
+TEST(DecoderWorker, ThatTakesACoreBesideTheTrackStopsTheMusic)
+{
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
+    TempDir dir;
+    writeFile(dir.path() / "level1.wav", "probe track-spinner");
+    ::testing::internal::CaptureStderr();
+    {
+        MusicStream music;
+        ASSERT_EQ(music.open(dir.path() / "level1.wav"), "");
+        music.play();
+        const auto giveUp = std::chrono::steady_clock::now() + resource::trackShareWindow * 4;
+        while (music.getStatus() == sf::SoundSource::Playing && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_NE(music.getStatus(), sf::SoundSource::Playing);
+    }
+    DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "korvandi: the music stopped: its decoder took more than " +
+                                                            std::to_string(resource::mostTrackCorePercent) +
+                                                            " % of a core\n");
+    expectNoWorkerLeft();
+}
 
 #ifdef __linux__
 struct HostileStart {
