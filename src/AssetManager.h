@@ -20,15 +20,15 @@ std::string filenameNoExtension(std::filesystem::path path);
 // The files of one resource directory (or a single file), handed to the
 // decoder workers from the moment this is made, so that the game can open
 // its window meanwhile. The add operation of the kind's table takes them
-// over; listing the directory may throw filesystem_error here. Files whose
-// key `levelUses` names go first.
+// over; listing the directory may throw filesystem_error here. Files under
+// the names of the game's own, which `gameOwns` tells, go first.
 class FolderDecoding {
 public:
     enum class Kind { Textures, Fonts, Sounds };
 
     FolderDecoding(
         std::filesystem::path path, Kind kind,
-        std::function<bool(const std::string&)> levelUses = [](const std::string&) { return false; });
+        std::function<bool(const std::string&)> gameOwns = [](const std::string&) { return false; });
     ~FolderDecoding();
     FolderDecoding(const FolderDecoding&) = delete;
     FolderDecoding& operator=(const FolderDecoding&) = delete;

@@ -20,6 +20,24 @@ using Clock = std::chrono::steady_clock;
 // longer message shows as one.
 constexpr std::size_t mostAnswerBytes = sizeof(Answer) + resource::mostReasonBytes + 1;
 
+// Why a result does not go with the grant its request called for, or the
+// empty string: what the store is charged for is what the worker asked
+// room for, so a result may be no larger, and none may come unasked or
+// where no room was granted.
+std::string grantFault(const Request& request, bool asked, const DecoderClient::Result& result,
+                       std::uint64_t askedBytes)
+{
+    if (request.asks == 0 || result.answer.refused != 0)
+        return "";
+    if (!asked)
+        return "a result it did not ask room for";
+    if (!result.grant)
+        return "a result in room it was not granted";
+    if (decoding::bytesOf(request.task, result.answer) > askedBytes)
+        return "a result larger than the room it asked for";
+    return "";
+}
+
 } // namespace
 
 DecoderClient::DecoderClient(std::filesystem::path program) : program(std::move(program)) {}
@@ -83,8 +101,9 @@ DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsi
                                          const Reserve& reserve)
 {
     request.fileBytes = file.size();
-    request.asks = reserve ? 1 : 0;
     request.roomBytes = decoding::roomFor(request.task);
+    // Only what fills a room asks for it first.
+    request.asks = reserve && request.roomBytes > 0 ? 1 : 0;
     std::vector<SharedRegion> regions;
     regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
     regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
@@ -117,6 +136,7 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
     std::vector<unsigned char> message(mostAnswerBytes);
     std::size_t received = 0;
     bool sent = worker->send(&request, sizeof request, handed, regions.size());
+    std::uint64_t askedBytes = 0;
     for (bool asked = false;;) {
         const WorkerProcess::Reply reply =
             sent ? worker->receive(message.data(), message.size(), received, Clock::now() + deadline)
@@ -142,6 +162,8 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
                 fault = "a reason of other than its " + std::to_string(result.answer.reasonBytes) + " bytes";
             if (fault.empty() && result.answer.asks == 1 && (asked || result.answer.refused != 0))
                 fault = "a second request for room";
+            if (fault.empty() && result.answer.asks == 0)
+                fault = grantFault(request, asked, result, askedBytes);
         }
         if (!fault.empty()) {
             stop();
@@ -153,7 +175,8 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
         // The deadline starts again once the room is granted: the wait for
         // it is the game's, not the worker's.
         asked = true;
-        result.grant = reserve(decoding::bytesOf(request.task, result.answer));
+        askedBytes = decoding::roomAsked(request, result.answer);
+        result.grant = reserve(result.answer);
         Request grant = request;
         grant.frame = result.grant ? 1 : 0;
         sent = worker->send(&grant, sizeof grant, nullptr, 0);

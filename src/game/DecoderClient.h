@@ -22,9 +22,10 @@ class DecoderClient {
 public:
     explicit DecoderClient(std::filesystem::path program);
 
-    // Grants the room a worker asks for, `bytes` of it: a token that holds
-    // the grant for as long as it lives, or none where none is granted.
-    using Reserve = std::function<std::shared_ptr<void>(std::uint64_t bytes)>;
+    // Grants the room a worker asks for, as its checked ask describes it: a
+    // token that holds the grant for as long as it lives, or none where
+    // none is granted.
+    using Reserve = std::function<std::shared_ptr<void>(const decoding::Answer& asking)>;
 
     struct Result {
         // Why the file gives nothing, in one line, or the empty string.

@@ -70,6 +70,13 @@ std::uint64_t bytesOf(Task task, const Answer& answer)
     return sampleCount(answer) * sizeof(std::int16_t);
 }
 
+std::uint64_t roomAsked(const Request& request, const Answer& asking)
+{
+    if (request.task == Task::Sound && asking.frames == 0)
+        return request.roomBytes;
+    return bytesOf(request.task, asking);
+}
+
 std::uint64_t sampleCount(const Answer& answer)
 {
     return answer.frames * answer.width;

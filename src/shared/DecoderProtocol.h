@@ -91,6 +91,10 @@ std::uint64_t roomFor(Task task);
 // The bytes of room an answer's image or samples fill.
 std::uint64_t bytesOf(Task task, const Answer& answer);
 
+// The bytes of room a worker's ask claims: its image's or its samples', or
+// the whole room for a sound whose header tells no length (no frames).
+std::uint64_t roomAsked(const Request& request, const Answer& asking);
+
 // Samples in a sound's or a chunk's answer.
 std::uint64_t sampleCount(const Answer& answer);
 

@@ -78,6 +78,33 @@ private:
     const DecoderService::Ask& ask;
 };
 
+// The samples go straight into the room the game shares, once it has
+// granted their size as the header tells it, where the request says to ask.
+class SharedSampleRoom : public resource::SampleRoom {
+public:
+    SharedSampleRoom(const Request& request, SharedRegion& room, const DecoderService::Ask& ask)
+        : request(request), room(room), ask(ask)
+    {
+    }
+
+    std::int16_t* take(unsigned channels, unsigned rate, std::uint64_t frames) override
+    {
+        Answer asking;
+        asking.asks = 1;
+        asking.width = channels;
+        asking.height = rate;
+        asking.frames = frames;
+        if (decoding::bytesOf(Task::Sound, asking) > room.size() || (request.asks != 0 && !ask(asking)))
+            return nullptr;
+        return reinterpret_cast<std::int16_t*>(room.data());
+    }
+
+private:
+    const Request& request;
+    SharedRegion& room;
+    const DecoderService::Ask& ask;
+};
+
 #ifdef KORVANDI_TEST_REQUESTS
 #ifdef _WIN32
 // Windows has no filter that kills the worker on a call: what its job and
@@ -229,23 +256,14 @@ Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& 
 {
     if (!hasRegions(regions))
         return refusal("no memory for the sound", reason);
-    const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions));
+    SharedSampleRoom room(request, regions[1], ask);
+    const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions), &room);
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
     Answer answer;
     answer.width = sound.channelCount;
     answer.height = sound.sampleRate;
-    answer.frames = sound.samples.size() / std::max(sound.channelCount, 1u);
-    const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
-    if (bytes > regions[1].size())
-        return refusal("the sound is longer than its room", reason);
-    if (request.asks != 0) {
-        Answer asking = answer;
-        asking.asks = 1;
-        if (!ask(asking))
-            return refusal("no room for its samples", reason);
-    }
-    std::memcpy(regions[1].data(), sound.samples.data(), bytes);
+    answer.frames = sound.frames;
     return answer;
 }
 
