@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #ifdef KORVANDI_TEST_REQUESTS
 #ifdef _WIN32
@@ -222,12 +223,21 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
     if (!hasRegions(regions))
         return refusal("no memory for the image", reason);
 #ifdef KORVANDI_TEST_REQUESTS
-    if (request.fileBytes == 9 && std::memcmp(regions[0].data(), "overstate", 9) == 0) {
+    const std::string_view file(reinterpret_cast<const char*>(regions[0].data()), request.fileBytes);
+    if (file == "overstate") {
         // An image one pixel wider than the most the game decodes.
         Answer answer;
         answer.width = resource::mostImageBytes / resource::imageBytesPerPixel + 1;
         answer.height = 1;
         return answer;
+    }
+    if (file == "hang once granted") {
+        // Asks for a pixel's room, and never answers once it has it: a
+        // file refused at its ask is answered at once.
+        SharedPixelRoom room(request, regions[1], ask);
+        if (room.take(1, 1) != nullptr)
+            misbehave(Task::Hang);
+        return refusal(resource::noPixelRoom, reason);
     }
 #endif
     SharedPixelRoom room(request, regions[1], ask);
