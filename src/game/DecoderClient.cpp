@@ -96,46 +96,40 @@ std::string DecoderClient::ready()
     return why;
 }
 
-DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsigned char>& file,
-                                         std::chrono::milliseconds deadline, const std::string& late,
-                                         const Reserve& reserve)
+DecoderClient::Result DecoderClient::run(Request request, const OpenedFile& file, std::chrono::milliseconds deadline,
+                                         const std::string& late, const Reserve& reserve)
 {
     request.fileBytes = file.size();
     request.roomBytes = decoding::roomFor(request.task);
     // Only what fills a room asks for it first.
     request.asks = reserve && request.roomBytes > 0 ? 1 : 0;
-    std::vector<SharedRegion> regions;
-    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
-    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
-    if (regions[0].empty() || regions[1].empty()) {
+    SharedRegion room = SharedRegion::make(static_cast<std::size_t>(request.roomBytes));
+    if (room.empty()) {
         Result none;
         none.refusal = "no memory to hand the file to the decoder";
         return none;
     }
-    if (!file.empty())
-        std::memcpy(regions[0].data(), file.data(), file.size());
-    return exchange(request, std::move(regions), deadline, late, reserve);
+    const std::vector<SharedRegion::Handle> handed = {file.handle(), room.handle()};
+    return exchange(request, handed, std::move(room), deadline, late, reserve);
 }
 
 DecoderClient::Result DecoderClient::ask(const Request& request, std::chrono::milliseconds deadline,
                                          const std::string& late)
 {
-    return exchange(request, {}, deadline, late, {});
+    return exchange(request, {}, SharedRegion(), deadline, late, {});
 }
 
-DecoderClient::Result DecoderClient::exchange(const Request& request, std::vector<SharedRegion> regions,
-                                              std::chrono::milliseconds deadline, const std::string& late,
-                                              const Reserve& reserve)
+DecoderClient::Result DecoderClient::exchange(const Request& request, const std::vector<SharedRegion::Handle>& handed,
+                                              SharedRegion room, std::chrono::milliseconds deadline,
+                                              const std::string& late, const Reserve& reserve)
 {
     Result result;
     result.refusal = ready();
     if (!result.refusal.empty())
         return result;
-    const SharedRegion* handed[] = {regions.size() > 0 ? &regions[0] : nullptr,
-                                    regions.size() > 1 ? &regions[1] : nullptr};
     std::vector<unsigned char> message(mostAnswerBytes);
     std::size_t received = 0;
-    bool sent = worker->send(&request, sizeof request, handed, regions.size());
+    bool sent = worker->send(&request, sizeof request, handed);
     std::uint64_t askedBytes = 0;
     for (bool asked = false;;) {
         const WorkerProcess::Reply reply =
@@ -179,14 +173,13 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
         result.grant = reserve(result.answer);
         Request grant = request;
         grant.frame = result.grant ? 1 : 0;
-        sent = worker->send(&grant, sizeof grant, nullptr, 0);
+        sent = worker->send(&grant, sizeof grant);
     }
     if (result.answer.refused != 0) {
         result.refusal = printableText(
             std::string(reinterpret_cast<const char*>(message.data()) + sizeof(Answer), result.answer.reasonBytes));
         return result;
     }
-    if (regions.size() > 1)
-        result.room = std::move(regions[1]);
+    result.room = std::move(room);
     return result;
 }

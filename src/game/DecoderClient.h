@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "game/OpenedFile.h"
 #include "game/WorkerProcess.h"
 #include "shared/DecoderProtocol.h"
 #include "shared/SharedRegion.h"
@@ -40,10 +41,11 @@ public:
         std::shared_ptr<void> grant;
     };
 
-    // A request with the file's bytes, and a room of what the task needs
-    // at most. `late` is the reason for a file not done by the deadline.
-    // With `reserve`, a worker asks for its room before it fills it.
-    Result run(decoding::Request request, const std::vector<unsigned char>& file, std::chrono::milliseconds deadline,
+    // A request with the file, handed over as the game opened it, and a
+    // room of what the task needs at most. `late` is the reason for a file
+    // not done by the deadline. With `reserve`, a worker asks for its room
+    // before it fills it.
+    Result run(decoding::Request request, const OpenedFile& file, std::chrono::milliseconds deadline,
                const std::string& late, const Reserve& reserve = {});
     // A request on what the worker holds already: the track's chunks.
     Result ask(const decoding::Request& request, std::chrono::milliseconds deadline, const std::string& late);
@@ -60,8 +62,9 @@ private:
     // Starts a worker if none runs, and waits for it to say it is confined:
     // why it cannot serve, or the empty string.
     std::string ready();
-    Result exchange(const decoding::Request& request, std::vector<SharedRegion> regions,
-                    std::chrono::milliseconds deadline, const std::string& late, const Reserve& reserve);
+    Result exchange(const decoding::Request& request, const std::vector<SharedRegion::Handle>& handed,
+                    SharedRegion room, std::chrono::milliseconds deadline, const std::string& late,
+                    const Reserve& reserve);
 
     std::filesystem::path program;
     // Replaced only by the thread that uses the client, under the lock,

@@ -3,6 +3,7 @@
 
 #include "game/DecoderPool.h"
 
+#include "game/OpenedFile.h"
 #include "game/ProgramFolder.h"
 #include "game/ResourceFile.h"
 #include "shared/ResourceLimits.h"
@@ -218,10 +219,19 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
         outcome.result.refusal = entry.skipReason();
         return outcome;
     }
-    resource::FileBytes read = resource::readFileBytes(job.file);
-    if (!read.error.empty()) {
-        outcome.result.refusal = read.error;
+    const OpenedFile file(job.file);
+    if (!file.error().empty()) {
+        outcome.result.refusal = file.error();
         return outcome;
+    }
+    // SFML opens a font from the bytes the worker checked, read here too.
+    resource::FileBytes read;
+    if (job.task == Task::Font) {
+        read = resource::readFileBytes(job.file);
+        if (!read.error.empty()) {
+            outcome.result.refusal = read.error;
+            return outcome;
+        }
     }
     decoding::Request request;
     request.task = job.task;
@@ -244,14 +254,13 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
             turn.pass();
         return overBudget ? nullptr : reserve(decoding::roomAsked(request, asking), queued, untold);
     };
-    outcome.result =
-        client.run(request, read.bytes, decoding::deadlineOf(job.task), decoding::lateReason(job.task), grant);
+    outcome.result = client.run(request, file, decoding::deadlineOf(job.task), decoding::lateReason(job.task), grant);
     if (overBudget)
         outcome.result.refusal = resource::storeBudgetRefusal();
     // A font is charged once its check is done, as only then does the
     // worker tell what FreeType took.
     if (outcome.result.refusal.empty() && (untold || job.task == Task::Font) &&
-        !(waitForTurn(queued) && spend(queued, storeBytesOf(job.task, outcome.result.answer, read.bytes.size())))) {
+        !(waitForTurn(queued) && spend(queued, storeBytesOf(job.task, outcome.result.answer, file.size())))) {
         outcome.result = {};
         outcome.result.refusal = resource::storeBudgetRefusal();
     }

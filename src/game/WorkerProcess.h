@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The game's end of a decoder worker: a child process that is handed only
 // its end of one channel, over which whole messages go both ways with the
@@ -28,9 +29,9 @@ public:
     // Why the program could not be started, or the empty string.
     const std::string& startFailure() const { return failure; }
 
-    // One message, with the regions handed over to the worker; false if
-    // the worker is gone.
-    bool send(const void* bytes, std::size_t count, const SharedRegion* const* regions, std::size_t regionCount);
+    // One message, with the handles of the files and regions handed over
+    // to the worker; false if the worker is gone.
+    bool send(const void* bytes, std::size_t count, const std::vector<SharedRegion::Handle>& handles = {});
 
     enum class Reply { Received, Late, Ended };
     // One message of at most `count` bytes by the deadline, its length in

@@ -8,7 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// mmap refuses a mapping of no bytes; a region always has one page at least.
+std::size_t mappedLength(std::size_t bytes)
+{
+    return bytes == 0 ? 1 : bytes;
+}
+
+} // namespace
 
 SharedRegion::~SharedRegion()
 {
@@ -35,23 +46,13 @@ SharedRegion& SharedRegion::operator=(SharedRegion&& other) noexcept
 void SharedRegion::release()
 {
     if (base != nullptr)
-        munmap(base, length);
+        munmap(base, mappedLength(length));
     if (native >= 0)
         close(native);
     base = nullptr;
     length = 0;
     native = -1;
 }
-
-namespace {
-
-// mmap refuses a mapping of no bytes; a region always has one page at least.
-std::size_t mappedLength(std::size_t bytes)
-{
-    return bytes == 0 ? 1 : bytes;
-}
-
-} // namespace
 
 SharedRegion SharedRegion::make(std::size_t bytes)
 {
@@ -82,6 +83,22 @@ SharedRegion SharedRegion::adopt(Handle handle, std::size_t bytes)
         return SharedRegion();
     region.length = mappedLength(bytes);
     void* mapped = mmap(nullptr, region.length, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+    if (mapped == MAP_FAILED)
+        return SharedRegion();
+    region.base = static_cast<unsigned char*>(mapped);
+    return region;
+}
+
+SharedRegion SharedRegion::mapFile(Handle handle, std::uint64_t bytes)
+{
+    SharedRegion region;
+    region.native = handle;
+    struct stat status {};
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode))
+        return SharedRegion();
+    region.length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(status.st_size)));
+    void* mapped = mmap(nullptr, mappedLength(region.length), PROT_READ, MAP_PRIVATE, handle, 0);
     if (mapped == MAP_FAILED)
         return SharedRegion();
     region.base = static_cast<unsigned char*>(mapped);

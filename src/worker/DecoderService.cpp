@@ -41,11 +41,10 @@ Answer refusal(const std::string& why, std::string& reason)
     return answer;
 }
 
-// The file's bytes, as the decoders take them.
-std::vector<unsigned char> fileOf(const Request& request, const std::vector<SharedRegion>& regions)
+// The file's bytes, where the worker mapped them.
+resource::ByteView fileOf(const std::vector<SharedRegion>& regions)
 {
-    const unsigned char* start = regions[0].data();
-    return std::vector<unsigned char>(start, start + request.fileBytes);
+    return resource::ByteView(regions[0].data(), regions[0].size());
 }
 
 bool hasRegions(const std::vector<SharedRegion>& regions)
@@ -194,11 +193,11 @@ Answer DecoderService::serve(const Request& request, std::vector<SharedRegion>& 
     case Task::Texture:
         return texture(request, regions, reason);
     case Task::Font:
-        return font(request, regions, reason);
+        return font(regions, reason);
     case Task::Sound:
         return sound(request, regions, reason);
     case Task::OpenTrack:
-        return openTrack(request, regions, reason);
+        return openTrack(regions, reason);
     case Task::TrackChunk:
         return trackChunk(request, reason);
     case Task::SeekTrack:
@@ -223,7 +222,7 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
     if (!hasRegions(regions))
         return refusal("no memory for the image", reason);
 #ifdef KORVANDI_TEST_REQUESTS
-    const std::string_view file(reinterpret_cast<const char*>(regions[0].data()), request.fileBytes);
+    const std::string_view file(reinterpret_cast<const char*>(regions[0].data()), regions[0].size());
     if (file == "overstate") {
         // An image one pixel wider than the most the game decodes.
         Answer answer;
@@ -241,7 +240,7 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
     }
 #endif
     SharedPixelRoom room(request, regions[1], ask);
-    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), &room);
+    const resource::DecodedImage image = resource::decodeImage(fileOf(regions), &room);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);
     Answer answer;
@@ -250,11 +249,11 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
     return answer;
 }
 
-Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::font(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (regions.empty() || regions[0].empty())
         return refusal("no memory for the font", reason);
-    const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
+    const resource::FontVerdict verdict = resource::checkFont(fileOf(regions));
     if (!verdict.refusal.empty())
         return refusal(verdict.refusal, reason);
     Answer answer;
@@ -267,7 +266,7 @@ Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& 
     if (!hasRegions(regions))
         return refusal("no memory for the sound", reason);
     SharedSampleRoom room(request, regions[1], ask);
-    const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions), &room);
+    const resource::DecodedSound sound = resource::decodeSound(fileOf(regions), &room);
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
     Answer answer;
@@ -277,13 +276,13 @@ Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& 
     return answer;
 }
 
-Answer DecoderService::openTrack(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::openTrack(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (!hasRegions(regions))
         return refusal("no memory for the track", reason);
     trackFile = std::move(regions[0]);
     trackRoom = std::move(regions[1]);
-    track = resource::openSound(std::make_unique<resource::MemoryBytes>(trackFile.data(), request.fileBytes));
+    track = resource::openSound(std::make_unique<resource::MemoryBytes>(trackFile.data(), trackFile.size()));
     if (!track->refusal().empty()) {
         const Answer refused = refusal(track->refusal(), reason);
         track.reset();

@@ -59,10 +59,11 @@ int main()
         std::vector<SharedRegion::Handle> handles;
         if (!channel.receive(&request, sizeof request, received, handles) || received != sizeof request)
             return 0;
-        const std::uint64_t sizes[] = {request.fileBytes, request.roomBytes};
+        // The file the game opened, then the room.
         std::vector<SharedRegion> regions;
         for (std::size_t i = 0; i < handles.size() && i < DecoderChannel::mostRegions; ++i)
-            regions.push_back(SharedRegion::adopt(handles[i], static_cast<std::size_t>(sizes[i])));
+            regions.push_back(i == 0 ? SharedRegion::mapFile(handles[i], request.fileBytes)
+                                     : SharedRegion::adopt(handles[i], static_cast<std::size_t>(request.roomBytes)));
         const decoding::Answer done = service.serve(request, regions, reason);
         if (!answer(channel, done, reason))
             return 0;

@@ -127,17 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "a chunk of 48001 frames where 48000 were asked for"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<unsigned char> anyBytes()
-{
-    return {'k', 'o', 'r', 'v'};
-}
+// A file of `bytes`, opened as the game opens one to hand it over.
+class HandedFile {
+public:
+    explicit HandedFile(const std::string& bytes)
+        : written((writeBytes(dir.path() / "file", std::vector<unsigned char>(bytes.begin(), bytes.end())),
+                   dir.path() / "file")),
+          file(written)
+    {
+    }
+    const OpenedFile& opened() const { return file; }
+
+private:
+    TempDir dir;
+    std::filesystem::path written;
+    OpenedFile file;
+};
 
 // A request of the tests' own, to the tests' own worker.
 DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono::milliseconds deadline)
 {
     Request request;
     request.task = task;
-    return client.run(request, anyBytes(), deadline, "late");
+    return client.run(request, HandedFile("korv").opened(), deadline, "late");
 }
 
 #ifdef _WIN32
@@ -219,9 +231,7 @@ TEST(DecoderWorker, WhoseAnswerDoesNotAddUpIsKilled)
     DecoderClient client(KORVANDI_DECODER_PROBE);
     Request request;
     request.task = Task::Texture;
-    const std::string lie = "overstate";
-    EXPECT_EQ(client.run(request, std::vector<unsigned char>(lie.begin(), lie.end()), std::chrono::seconds(5), "late")
-                  .refusal,
+    EXPECT_EQ(client.run(request, HandedFile("overstate").opened(), std::chrono::seconds(5), "late").refusal,
               "the decoder's answer does not add up (an image of 16777217 x 1 pixels, beyond the limits)");
 }
 

@@ -236,7 +236,7 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
 }
 
 // The check proper, in FreeType's memory.
-std::string refusalIn(FT_Library library, const std::vector<unsigned char>& bytes)
+std::string refusalIn(FT_Library library, ByteView bytes)
 {
     FT_Face opened = nullptr;
     if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &opened) != 0)
@@ -262,7 +262,7 @@ std::string refusalIn(FT_Library library, const std::vector<unsigned char>& byte
 
 } // namespace
 
-FontVerdict checkFont(const std::vector<unsigned char>& bytes)
+FontVerdict checkFont(ByteView bytes)
 {
     FontVerdict verdict;
     if (bytes.empty()) {

@@ -3,9 +3,10 @@
 
 #pragma once
 
+#include "worker/decoders/ByteView.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace resource {
 
@@ -24,6 +25,6 @@ struct FontVerdict {
 // or, rendered as SFML renders it, would not fit SFML's first glyph page.
 // A font can make FreeType run for ever: the check runs where it can be
 // stopped, in a decoder worker.
-FontVerdict checkFont(const std::vector<unsigned char>& bytes);
+FontVerdict checkFont(ByteView bytes);
 
 } // namespace resource

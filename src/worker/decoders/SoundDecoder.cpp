@@ -266,10 +266,10 @@ std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes)
     return reader;
 }
 
-DecodedSound decodeSound(std::vector<unsigned char> file, SampleRoom* room)
+DecodedSound decodeSound(ByteView file, SampleRoom* room)
 {
     const std::uintmax_t fileSize = file.size();
-    const std::unique_ptr<SoundReader> reader = openSound(std::make_unique<MemoryBytes>(std::move(file)));
+    const std::unique_ptr<SoundReader> reader = openSound(std::make_unique<MemoryBytes>(file.data(), file.size()));
     DecodedSound sound;
     sound.refusal = reader->refusal();
     const unsigned channels = reader->channelCount();

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "worker/decoders/ByteView.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -137,6 +139,6 @@ struct DecodedSound {
 
 // A sound effect's whole file, decoded whole, into `room` where one is
 // given, which is taken before a sample is decoded.
-DecodedSound decodeSound(std::vector<unsigned char> file, SampleRoom* room = nullptr);
+DecodedSound decodeSound(ByteView file, SampleRoom* room = nullptr);
 
 } // namespace resource
