@@ -163,11 +163,12 @@ std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
 
 // A sound effect is decoded whole in its worker, and its samples are then
-// held four times at once: in the worker's vector and the room it shares
-// with the game, which the game maps too, in SFML's sound buffer, which
-// copies them, and in OpenAL's buffer, which SFML fills from its own; the
-// room goes as soon as SFML has the samples, and SFML's and OpenAL's stay
-// for the whole run. The game and its workers without a file of the
+// held three times at once: in the room the worker shares with the game,
+// which the worker decodes them straight into and the game maps too, in
+// SFML's sound buffer, which copies them, and in OpenAL's buffer, which
+// SFML fills from its own; the room goes as soon as SFML has the samples,
+// and SFML's and OpenAL's stay for the whole run (measured below with the
+// worker's vector beside them, a fourth copy it no longer makes). The game and its workers without a file of the
 // player's peak at about 150 MiB together, and a file may take them to
 // 256 MiB. Measured on the real game: an effect of 32 MiB peaked at 187 MiB
 // in the game and 71 MiB in its worker, 278 MiB together, and its FLAC
@@ -318,8 +319,8 @@ constexpr std::chrono::milliseconds longestLoading{1000 * decoderSlowdown};
 // SFML's buffer and in OpenAL's), a font's bytes and what FreeType took to
 // check it. Each file is charged what its header says, before a pixel or
 // sample of it is decoded, in a fixed order: the game's own names first
-// (the textures in the README's order, the font, the sounds), then the
-// others by folder and name; a file it has no room left for is skipped
+// (the textures', the font's, the sounds', each folder by name), then the
+// others, each folder by name; a file it has no room left for is skipped
 // with its line, whatever its name. The untouched tree holds 14 MiB and the
 // game beside it about 115 MiB, and while the files
 // load the workers hold up to two copies of one file's result and the game

@@ -40,6 +40,11 @@ public:
     // next read past the end.
     static SharedRegion mapFile(Handle handle, std::uint64_t bytes);
 
+    // Lets the pages of `bytes` from `offset` go from this process's
+    // memory, the whole pages they touch: a file's mapping reads them
+    // again from the system's file cache when next touched.
+    void letGo(std::size_t offset, std::size_t bytes) const;
+
     bool empty() const
     {
         return base == nullptr;

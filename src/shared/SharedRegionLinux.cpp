@@ -104,3 +104,12 @@ SharedRegion SharedRegion::mapFile(Handle handle, std::uint64_t bytes)
     region.base = static_cast<unsigned char*>(mapped);
     return region;
 }
+
+void SharedRegion::letGo(std::size_t offset, std::size_t bytes) const
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(mappedLength(length), offset + bytes);
+    if (base != nullptr && from < to)
+        madvise(base + from, to - from, MADV_DONTNEED);
+}

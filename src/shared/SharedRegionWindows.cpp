@@ -122,3 +122,12 @@ SharedRegion SharedRegion::mapFile(Handle handle, std::uint64_t bytes)
     region.length = length;
     return region;
 }
+
+void SharedRegion::letGo(std::size_t offset, std::size_t bytes) const
+{
+    // Unlocking pages that are not locked takes them out of the working
+    // set, which is what Windows counts a process's memory by.
+    const std::size_t to = std::min(length, offset + bytes);
+    if (base != nullptr && offset < to)
+        VirtualUnlock(base + offset, to - offset);
+}

@@ -52,6 +52,26 @@ bool hasRegions(const std::vector<SharedRegion>& regions)
     return regions.size() == 2 && !regions[0].empty() && !regions[1].empty();
 }
 
+// A sound's file as its decoders read it, from the mapping, letting go of
+// the pages of each read once it is copied: a file read through, a track
+// as it plays or a search through the whole of it, is never held whole.
+class MappedSoundBytes : public resource::MemoryBytes {
+public:
+    explicit MappedSoundBytes(const SharedRegion& file) : MemoryBytes(file.data(), file.size()), file(file) {}
+
+    std::int64_t read(void* into, std::int64_t count) override
+    {
+        const std::int64_t from = tell();
+        const std::int64_t got = MemoryBytes::read(into, count);
+        if (got > 0)
+            file.letGo(static_cast<std::size_t>(from), static_cast<std::size_t>(got));
+        return got;
+    }
+
+private:
+    const SharedRegion& file;
+};
+
 // The pixels go straight into the room the game shares, once it has
 // granted that much, where the request says to ask.
 class SharedPixelRoom : public resource::PixelRoom {
@@ -266,7 +286,7 @@ Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& 
     if (!hasRegions(regions))
         return refusal("no memory for the sound", reason);
     SharedSampleRoom room(request, regions[1], ask);
-    const resource::DecodedSound sound = resource::decodeSound(fileOf(regions), &room);
+    const resource::DecodedSound sound = resource::decodeSound(std::make_unique<MappedSoundBytes>(regions[0]), &room);
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
     Answer answer;
@@ -282,7 +302,7 @@ Answer DecoderService::openTrack(std::vector<SharedRegion>& regions, std::string
         return refusal("no memory for the track", reason);
     trackFile = std::move(regions[0]);
     trackRoom = std::move(regions[1]);
-    track = resource::openSound(std::make_unique<resource::MemoryBytes>(trackFile.data(), trackFile.size()));
+    track = resource::openSound(std::make_unique<MappedSoundBytes>(trackFile));
     if (!track->refusal().empty()) {
         const Answer refused = refusal(track->refusal(), reason);
         track.reset();

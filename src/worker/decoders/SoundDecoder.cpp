@@ -268,8 +268,13 @@ std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes)
 
 DecodedSound decodeSound(ByteView file, SampleRoom* room)
 {
-    const std::uintmax_t fileSize = file.size();
-    const std::unique_ptr<SoundReader> reader = openSound(std::make_unique<MemoryBytes>(file.data(), file.size()));
+    return decodeSound(std::make_unique<MemoryBytes>(file.data(), file.size()), room);
+}
+
+DecodedSound decodeSound(std::unique_ptr<SoundBytes> file, SampleRoom* room)
+{
+    const auto fileSize = static_cast<std::uintmax_t>(std::max<std::int64_t>(file->size(), 0));
+    const std::unique_ptr<SoundReader> reader = openSound(std::move(file));
     DecodedSound sound;
     sound.refusal = reader->refusal();
     const unsigned channels = reader->channelCount();

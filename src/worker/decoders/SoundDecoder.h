@@ -139,6 +139,7 @@ struct DecodedSound {
 
 // A sound effect's whole file, decoded whole, into `room` where one is
 // given, which is taken before a sample is decoded.
+DecodedSound decodeSound(std::unique_ptr<SoundBytes> file, SampleRoom* room = nullptr);
 DecodedSound decodeSound(ByteView file, SampleRoom* room = nullptr);
 
 } // namespace resource
