@@ -53,23 +53,32 @@ bool hasRegions(const std::vector<SharedRegion>& regions)
 }
 
 // A sound's file as its decoders read it, from the mapping, letting go of
-// the pages of each read once it is copied: a file read through, a track
-// as it plays or a search through the whole of it, is never held whole.
+// the pages behind the reads a mebibyte at a time: a file read through, a
+// track as it plays or a search through the whole of it, is never held
+// whole, and a decoder that reads a few bytes at a time pays no call for
+// each.
 class MappedSoundBytes : public resource::MemoryBytes {
 public:
     explicit MappedSoundBytes(const SharedRegion& file) : MemoryBytes(file.data(), file.size()), file(file) {}
 
     std::int64_t read(void* into, std::int64_t count) override
     {
-        const std::int64_t from = tell();
         const std::int64_t got = MemoryBytes::read(into, count);
-        if (got > 0)
-            file.letGo(static_cast<std::size_t>(from), static_cast<std::size_t>(got));
+        const std::int64_t at = tell();
+        if (at < keptFrom) {
+            keptFrom = at;
+        } else if (at - keptFrom >= window) {
+            file.letGo(static_cast<std::size_t>(keptFrom), static_cast<std::size_t>(at - keptFrom));
+            keptFrom = at;
+        }
         return got;
     }
 
 private:
+    static constexpr std::int64_t window = 1 << 20;
     const SharedRegion& file;
+    // Where the pages that may still be held begin.
+    std::int64_t keptFrom = 0;
 };
 
 // The pixels go straight into the room the game shares, once it has
@@ -247,6 +256,17 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
         // An image one pixel wider than the most the game decodes.
         Answer answer;
         answer.width = resource::mostImageBytes / resource::imageBytesPerPixel + 1;
+        answer.height = 1;
+        return answer;
+    }
+    if (file == "understate" || file == "unasked") {
+        // An image larger than the room it asked for, or one it asked for
+        // no room for: what the game would charge the store wrongly.
+        SharedPixelRoom room(request, regions[1], ask);
+        if (file == "understate" && room.take(1, 1) == nullptr)
+            return refusal(resource::noPixelRoom, reason);
+        Answer answer;
+        answer.width = 2;
         answer.height = 1;
         return answer;
     }

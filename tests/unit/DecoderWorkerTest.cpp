@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #ifdef __linux__
@@ -224,6 +225,22 @@ TEST(DecoderWorker, ThatNeverAnswersIsKilledAtTheDeadline)
         EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
     }
     expectNoWorkerLeft();
+}
+
+// The store is charged what a worker asks room for: a result larger than
+// its ask, or one it did not ask for, is a lie.
+TEST(DecoderWorker, WhoseResultIsNotTheRoomItAskedForIsKilled)
+{
+    DecoderClient client(KORVANDI_DECODER_PROBE);
+    const DecoderClient::Reserve grant = [](const decoding::Answer&) { return std::make_shared<int>(0); };
+    for (const auto& [file, fault] :
+         {std::pair<std::string, std::string>{"understate", "a result larger than the room it asked for"},
+          {"unasked", "a result it did not ask room for"}}) {
+        Request request;
+        request.task = Task::Texture;
+        EXPECT_EQ(client.run(request, HandedFile(file).opened(), std::chrono::seconds(5), "late", grant).refusal,
+                  "the decoder's answer does not add up (" + fault + ")");
+    }
 }
 
 TEST(DecoderWorker, WhoseAnswerDoesNotAddUpIsKilled)

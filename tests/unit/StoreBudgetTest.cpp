@@ -8,6 +8,7 @@
 #include "AssetManager.h"
 #include "LevelAssets.h"
 #include "PngFiles.h"
+#include "SoundFiles.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "game/DecoderPool.h"
@@ -115,6 +116,25 @@ TEST_F(StoreBudget, KeepsTheRoomOfEachGameNameWhenTheRestIsSpent)
     writeBytes(more.path() / "tomblin.png", storedGreyPng(1024, 1025));
     EXPECT_EQ(added(more.path()), std::vector<std::string>{budgetLine(more.path() / "tomblin.png")});
     EXPECT_EQ(AssetManager::getTexture("monster").getSize(), sf::Vector2u(1024, 1024));
+}
+
+// A sound is charged at its header too, and one that tells no length only
+// while the budget has what the longest effect would hold: 2 MiB left is
+// room for the one of half a second, not for the same left untold.
+TEST_F(StoreBudget, ChargesASoundAtItsHeader)
+{
+    TempDir images;
+    writeBytes(images.path() / "a.png", storedGreyPng(4096, 4096));
+    writeBytes(images.path() / "b.png", storedGreyPng(4096, 4096));
+    writeBytes(images.path() / "c.png", storedGreyPng(4096, 1920));
+    EXPECT_EQ(added(images.path()), std::vector<std::string>{});
+    TempDir sounds;
+    writeBytes(sounds.path() / "told.flac", silentFlac(24000, 48000));
+    writeBytes(sounds.path() / "untold.flac", lengthLeftBlank(silentFlac(24000, 48000)));
+    ::testing::internal::CaptureStderr();
+    AssetManager::addSounds(sounds.path());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), budgetLine(sounds.path() / "untold.flac") + "\n");
+    EXPECT_EQ(AssetManager::getSounds("told").getSampleCount(), 24000u);
 }
 
 // The probe's file asks for a pixel's room and hangs once it has it: with
