@@ -157,21 +157,6 @@ std::uint64_t heldBy(const FontFile& font)
     return font.bytes.size() + font.freetypeBytes;
 }
 
-// What a worker's result will hold once in the store.
-std::uint64_t willHold(Kind kind, const DecoderPool::Outcome& outcome)
-{
-    const decoding::Answer& answer = outcome.result.answer;
-    switch (kind) {
-    case Kind::Textures:
-        return resource::imageBytes(answer.width, answer.height).value_or(0);
-    case Kind::Fonts:
-        return outcome.font.size() + answer.fontBytes;
-    case Kind::Sounds:
-        break;
-    }
-    return answer.frames * answer.channels * sizeof(sf::Int16) * 2;
-}
-
 template <typename Table>
 std::uint64_t heldByAll(const Table& table)
 {
@@ -214,14 +199,14 @@ struct FolderDecoding::Files {
     fs::path path;
     Kind kind;
     std::vector<fs::path> files;
-    // The files in the order the store's budget admits them: those the
-    // level uses first, then by name. The batch's jobs go in this order.
+    // The files in the order the store's budget is spent on them: those
+    // under the game's own names first, then by name. The batch's jobs go
+    // in this order.
     std::vector<std::size_t> order;
-    std::vector<bool> levelFile;
     std::shared_ptr<DecoderPool::Batch> batch;
 };
 
-FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(const std::string&)> levelUses)
+FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(const std::string&)> gameOwns)
     : files(std::make_unique<Files>())
 {
     files->path = path;
@@ -231,21 +216,26 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
         std::cerr << "korvandi: " << line << std::endl;
     files->files = std::move(taken.files);
     const std::size_t count = files->files.size();
-    for (const fs::path& file : files->files)
-        files->levelFile.push_back(levelUses(filenameNoExtension(file)));
+    std::vector<std::string> gameNames;
+    for (const fs::path& file : files->files) {
+        const std::string key = filenameNoExtension(file);
+        gameNames.push_back(gameOwns(key) ? key : "");
+    }
     for (std::size_t i = 0; i < count; ++i)
         files->order.push_back(i);
     // Which files the budget admits depends on their names alone, not on
     // the order the file system lists them in.
-    std::sort(files->order.begin(), files->order.end(), [this](std::size_t a, std::size_t b) {
-        if (files->levelFile[a] != files->levelFile[b])
-            return bool(files->levelFile[a]);
+    std::sort(files->order.begin(), files->order.end(), [&](std::size_t a, std::size_t b) {
+        if (gameNames[a].empty() != gameNames[b].empty())
+            return !gameNames[a].empty();
         return files->files[a].filename().string() < files->files[b].filename().string();
     });
     std::vector<DecoderPool::Job> jobs;
     for (const std::size_t i : files->order)
-        jobs.push_back({taskOf(kind), files->files[i], files->levelFile[i]});
-    files->batch = DecoderPool::shared().submit(std::move(jobs));
+        jobs.push_back({taskOf(kind), files->files[i], gameNames[i]});
+    files->batch = DecoderPool::shared().submit(std::move(jobs), heldByAll(AssetManager::textures) +
+                                                                     heldByAll(AssetManager::sounds) +
+                                                                     heldByFonts(AssetManager::fonts));
 }
 
 FolderDecoding::~FolderDecoding() = default;
@@ -286,24 +276,15 @@ void AssetManager::add(FolderDecoding& decoding)
     }
     // Each file is admitted, in the budget's order, as soon as its decoder
     // and those of the files ahead of it are done, so that few results
-    // wait; its line waits for its turn in listing order.
-    std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByFonts(fonts);
+    // wait; its line waits for its turn in listing order. The budget was
+    // spent as the workers asked for their rooms.
     const auto admit = [&](std::size_t i, DecoderPool::Outcome& outcome) -> std::string {
         const std::string& key = keys[i];
         if (!outcome.result.refusal.empty() || outcome.passedOver)
             return outcome.result.refusal;
-        const std::uint64_t before = work.kind == Kind::Textures ? heldBy(textures[key])
-                                     : work.kind == Kind::Fonts  ? (fontFiles.count(key) ? heldBy(fontFiles[key]) : 0)
-                                                                 : heldBy(sounds[key]);
-        const std::uint64_t after = held - before + willHold(work.kind, outcome);
-        // The level's own files are never skipped for the others'.
-        if (!work.levelFile[i] && after > resource::mostStoreBytes)
-            return resource::storeBudgetRefusal();
         std::string refusal = work.kind == Kind::Textures ? put(textures[key], outcome)
                               : work.kind == Kind::Fonts  ? put(fonts[key], outcome, key)
                                                           : put(sounds[key], outcome);
-        if (refusal.empty())
-            held = after;
         return refusal;
     };
     std::vector<std::optional<DecoderPool::Outcome>> done(count);

@@ -22,14 +22,14 @@ std::string filenameNoExtension(std::filesystem::path path);
 // its window meanwhile. The add operation of the kind's table takes them
 // over; listing the directory may throw filesystem_error here. Of files
 // that share a key only one is taken, with a line (OneFilePerName). Files
-// whose key `levelUses` names go first.
+// under the names of the game's own, which `gameOwns` tells, go first.
 class FolderDecoding {
 public:
     enum class Kind { Textures, Fonts, Sounds };
 
     FolderDecoding(
         std::filesystem::path path, Kind kind,
-        std::function<bool(const std::string&)> levelUses = [](const std::string&) { return false; });
+        std::function<bool(const std::string&)> gameOwns = [](const std::string&) { return false; });
     ~FolderDecoding();
     FolderDecoding(const FolderDecoding&) = delete;
     FolderDecoding& operator=(const FolderDecoding&) = delete;

@@ -31,13 +31,23 @@ bool drawnInFixedLayer(Entity& entity)
 
 } // namespace
 
-bool levelUsesAsset(const std::string& key)
+bool gameTexture(const std::string& key)
 {
-    static const std::set<std::string> keys = {"tomblin",     "tomblin_jump", "tomblin_attack", "bag_0",    "bag_1",
-                                               "bag_2",       "bag_3",        "bag_4",          "bag_5",    "bag_6",
-                                               "bag_7",       "bag_8",        "bag_9",          "bag_10",   "monster",
-                                               "ground_tile", "background",   "finish",         "quicksand"};
+    static const std::set<std::string> keys = {"tomblin", "tomblin_jump", "tomblin_attack", "bag_0",  "bag_1",
+                                               "bag_2",   "bag_3",        "bag_4",          "bag_5",  "bag_6",
+                                               "bag_7",   "bag_8",        "bag_9",          "bag_10", "monster",
+                                               "finish",  "ground_tile",  "background"};
     return keys.count(key) != 0;
+}
+
+bool gameFont(const std::string& key)
+{
+    return key == "quicksand";
+}
+
+bool gameSound(const std::string& key)
+{
+    return key == "hit" || key == "jump" || key == "punch";
 }
 
 std::string statusString(int leftSand, double leakage, sf::Time playTime)

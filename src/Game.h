@@ -26,9 +26,13 @@ struct Keys {
     bool x = false;
 };
 
-// Whether the level's actors or its status text ask the store for `key`:
-// the files of these keys are loaded before any other.
-bool levelUsesAsset(const std::string& key);
+// Whether a texture, font or sound of `key` stands under a name of the
+// game's own files, as the README's table lists them: the images the
+// level's actors draw, the status text's font, the sound effects. These go
+// first in the store's budget, each with room kept for it.
+bool gameTexture(const std::string& key);
+bool gameFont(const std::string& key);
+bool gameSound(const std::string& key);
 
 // The corner text: sand left and bag health in percent, play time in whole
 // seconds, written with a default string stream (six significant digits).

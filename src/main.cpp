@@ -67,27 +67,30 @@ void openWindow(sf::RenderWindow& window)
     window.setVerticalSyncEnabled(true);
 }
 
-// What the level's start makes, in the order it is made: the texture and
-// font folders go to the decoder workers before SFML's first OpenGL
-// object, the window, which sets OpenGL up (a tenth of a second with
-// Mesa's software renderer) while they decode.
+// What the level's start makes, in the order it is made: the texture,
+// font and sound folders go to the decoder workers together, so that the
+// store's budget is spent on the game's own files of all three first, and
+// before SFML's first OpenGL object, the window, which sets OpenGL up (a
+// tenth of a second with Mesa's software renderer) while they decode.
 struct LevelStart {
-    FolderDecoding textures{std::filesystem::path("res/textures"), FolderDecoding::Kind::Textures, levelUsesAsset};
-    FolderDecoding fonts{std::filesystem::path("res/fonts"), FolderDecoding::Kind::Fonts, levelUsesAsset};
+    FolderDecoding textures{std::filesystem::path("res/textures"), FolderDecoding::Kind::Textures, gameTexture};
+    FolderDecoding fonts{std::filesystem::path("res/fonts"), FolderDecoding::Kind::Fonts, gameFont};
+    std::optional<FolderDecoding> sounds{std::in_place, std::filesystem::path("res/audio/sounds"),
+                                         FolderDecoding::Kind::Sounds, gameSound};
     sf::RenderWindow window;
 };
 
 // Every asset is in the store before the level asks for one, and the
 // workers are gone before its first frame. Without a sound device the
-// sound files are not read: a sound buffer is an OpenAL object, and
-// nothing in the level asks for one.
+// sounds decoded are let go unloaded and without a line: a sound buffer is
+// an OpenAL object, and nothing in the level asks for one.
 void loadAssets(LevelStart& start, std::future<std::string>& soundDevice, std::optional<MusicStream>& music)
 {
     const std::string noSound = soundDevice.get();
-    std::optional<FolderDecoding> sounds;
     std::future<std::string> musicStarted;
+    if (!noSound.empty())
+        start.sounds.reset();
     if (noSound.empty()) {
-        sounds.emplace(std::filesystem::path("res/audio/sounds"), FolderDecoding::Kind::Sounds);
         // SFML's sound device, the track's worker and the track's opening
         // take some 40 ms, beside the main thread, which opens the window
         // and hands the textures to the driver meanwhile. Its line comes
@@ -100,8 +103,8 @@ void loadAssets(LevelStart& start, std::future<std::string>& soundDevice, std::o
     openWindow(start.window);
     AssetManager::add(start.textures);
     AssetManager::add(start.fonts);
-    if (sounds)
-        AssetManager::add(*sounds);
+    if (start.sounds)
+        AssetManager::add(*start.sounds);
     DecoderPool::shared().close();
     if (!noSound.empty()) {
         std::cerr << "korvandi: playing without sound: " << noSound << std::endl;

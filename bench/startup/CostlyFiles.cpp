@@ -9,6 +9,7 @@
 // kind of file.
 
 #include "JpegFiles.h"
+#include "PngFiles.h"
 #include "SoundFiles.h"
 #include "TestFiles.h"
 #include "shared/ResourceLimits.h"
@@ -38,7 +39,9 @@ int main(int argc, char** argv)
         fs::copy_file(testFont(font), dir / ("font-" + std::string(font)), fs::copy_options::overwrite_existing);
     put("sound-eleven-minutes-of-silence.flac", silentFlac(48000 * 660, 48000));
     put("sound-mpeg-frame-headers.wav", mpegFrameHeaders(16384));
-    // The heaviest of their kinds that still load.
+    // The heaviest of their kinds that still load; the image, in ones, is
+    // what the store's budget is spent in (budget-curves.sh).
+    put("texture-budget-sized.png", packedGreyPng(4096, 4096));
     put("texture-largest-progressive.jpg", encodeJpeg({"colour", Colour::YCbCr, 1, 1, true}, 4096, 4096));
     fs::copy_file(testFont("distressed.ttf"), dir / "font-distressed.ttf", fs::copy_options::overwrite_existing);
     put("sound-longest-effect.flac", silentFlac(resource::mostSoundEffectBytes / 2, 48000));

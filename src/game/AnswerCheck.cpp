@@ -70,10 +70,9 @@ void AnswerCheck::granted(std::uint64_t roomBytes)
 
 std::uint64_t AnswerCheck::bytesOf(const Answer& answer) const
 {
-    if (request.task == Task::Texture)
-        return resource::imageBytes(answer.width, answer.height).value_or(0);
-    // Checked already: at most mostChannels, and frames within a room.
-    return answer.frames * answer.channels * sizeof(std::int16_t);
+    // Checked already: sides within mostImageSide, at most mostChannels,
+    // frames within a room.
+    return decoding::roomAsked(request.task, answer);
 }
 
 AnswerCheck::Checked AnswerCheck::check(const unsigned char* bytes, std::size_t length)
@@ -130,7 +129,9 @@ std::string AnswerCheck::askFault(const Answer& answer)
             !resource::imageRefusal(answer.width, answer.height, request.fileBytes).empty())
             return "an image of " + sizeText(answer) + " pixels, beyond the limits";
     } else {
-        if (!resource::soundFormatRefusal(answer.channels, answer.sampleRate).empty() || answer.frames == 0 ||
+        // No frames: a header that tells no length, which asks for the
+        // longest effect's room.
+        if (!resource::soundFormatRefusal(answer.channels, answer.sampleRate).empty() ||
             !resource::soundEffectRefusal(answer.frames, answer.channels).empty())
             return "a sound of " + soundText(answer) + ", beyond the limits";
     }
@@ -146,7 +147,10 @@ std::string AnswerCheck::resultFault(const Answer& answer)
             return "an image of " + sizeText(answer) + " pixels where " + sizeText(ask) + " were granted";
         return "";
     case Task::Sound:
-        if (!sameSound(answer, ask) || answer.frames != ask.frames || bytesOf(answer) > grantedBytes)
+        // What the header told is what the store was charged: the samples
+        // may fall short of it, never beyond.
+        if (!sameSound(answer, ask) || answer.frames == 0 || (ask.frames != 0 && answer.frames > ask.frames) ||
+            bytesOf(answer) > grantedBytes)
             return "a sound of " + soundText(answer) + " where " + soundText(ask) + " were granted";
         return "";
     case Task::Font:

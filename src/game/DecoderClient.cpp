@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // What a client without a grant of its own gives: whatever is asked for,
 // as the checked ask is within the limits.
-std::shared_ptr<void> grantAll(std::uint64_t)
+std::shared_ptr<void> grantAll(const Answer&)
 {
     return std::make_shared<int>(0);
 }
@@ -123,28 +123,25 @@ DecoderClient::Result DecoderClient::fault(const std::string& what)
     return result;
 }
 
-DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsigned char>& file,
-                                         std::chrono::milliseconds deadline, const std::string& late,
-                                         const Reserve& reserve)
+DecoderClient::Result DecoderClient::run(Request request, const OpenedFile& file, std::chrono::milliseconds deadline,
+                                         const std::string& late, const Reserve& reserve)
 {
     takeWorker();
     request.fileBytes = file.size();
     request.roomBytes = decoding::roomWithRequest(request.task);
-    std::vector<SharedRegion> regions;
-    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
-    if (request.roomBytes > 0)
-        regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
-    for (const SharedRegion& region : regions) {
-        if (region.empty()) {
+    SharedRegion room;
+    std::vector<SharedRegion::Handle> handed = {file.handle()};
+    if (request.roomBytes > 0) {
+        room = SharedRegion::make(static_cast<std::size_t>(request.roomBytes));
+        if (room.empty()) {
             stopBusy();
             Result none;
             none.refusal = "no memory to hand the file to the decoder";
             return none;
         }
+        handed.push_back(room.handle());
     }
-    if (!file.empty())
-        std::memcpy(regions[0].data(), file.data(), file.size());
-    Result result = exchange(request, std::move(regions), deadline, late, reserve ? reserve : Reserve(grantAll));
+    Result result = exchange(request, handed, std::move(room), deadline, late, reserve ? reserve : Reserve(grantAll));
     // The track's worker holds the track open; any other has done its file.
     if (request.task != decoding::Task::OpenTrack || !result.refusal.empty())
         stopBusy();
@@ -158,12 +155,12 @@ DecoderClient::Result DecoderClient::ask(Request request, std::chrono::milliseco
         none.refusal = "no track is open";
         return none;
     }
-    return exchange(request, {}, deadline, late, {});
+    return exchange(request, {}, SharedRegion(), deadline, late, {});
 }
 
-DecoderClient::Result DecoderClient::exchange(Request request, std::vector<SharedRegion> regions,
-                                              std::chrono::milliseconds deadline, const std::string& late,
-                                              const Reserve& reserve)
+DecoderClient::Result DecoderClient::exchange(Request request, const std::vector<SharedRegion::Handle>& handed,
+                                              SharedRegion room, std::chrono::milliseconds deadline,
+                                              const std::string& late, const Reserve& reserve)
 {
     Result result;
     result.refusal = ready();
@@ -172,13 +169,11 @@ DecoderClient::Result DecoderClient::exchange(Request request, std::vector<Share
     request.serial = ++serial;
     WorkerProcess& worker = busy->process;
     // The worker has the memory of its task and no more from here on.
-    if (!regions.empty())
+    if (!handed.empty())
         worker.limitMemory(decoding::memoryFor(request.task));
     AnswerCheck& check = busy->check;
-    const SharedRegion* handed[] = {regions.size() > 0 ? &regions[0] : nullptr,
-                                    regions.size() > 1 ? &regions[1] : nullptr};
     check.sent(request);
-    bool sent = worker.send(&request, sizeof request, handed, regions.size());
+    bool sent = worker.send(&request, sizeof request, handed);
     Clock::time_point due = Clock::now() + deadline;
     std::vector<unsigned char> message(AnswerCheck::mostMessageBytes);
     AnswerCheck::Checked checked;
@@ -207,21 +202,21 @@ DecoderClient::Result DecoderClient::exchange(Request request, std::vector<Share
         // granted; the game's wait for the grant is not the worker's time.
         const Clock::time_point asked = Clock::now();
         const std::uint64_t bytes = check.bytesOf(checked.answer);
-        result.grant = reserve(bytes);
-        SharedRegion room;
+        result.grant = reserve(checked.answer);
+        SharedRegion granted;
         if (result.grant)
-            room = SharedRegion::make(static_cast<std::size_t>(bytes));
-        if (room.empty())
+            granted = SharedRegion::make(static_cast<std::size_t>(bytes));
+        if (granted.empty())
             result.grant.reset();
         due += Clock::now() - asked;
         decoding::Grant grant;
         grant.serial = request.serial;
-        grant.granted = room.empty() ? 0 : 1;
-        grant.roomBytes = room.size();
-        check.granted(room.size());
-        const SharedRegion* granted[] = {&room};
-        sent = worker.send(&grant, sizeof grant, granted, room.empty() ? 0 : 1);
-        result.room = std::move(room);
+        grant.granted = granted.empty() ? 0 : 1;
+        grant.roomBytes = granted.size();
+        check.granted(granted.size());
+        sent =
+            granted.empty() ? worker.send(&grant, sizeof grant) : worker.send(&grant, sizeof grant, {granted.handle()});
+        result.room = std::move(granted);
     }
     result.answer = checked.answer;
     // Nothing may follow the answer: a second one, or a flood, shows here
@@ -236,7 +231,7 @@ DecoderClient::Result DecoderClient::exchange(Request request, std::vector<Share
         result.grant.reset();
         return result;
     }
-    if (regions.size() > 1)
-        result.room = std::move(regions[1]);
+    if (!room.empty())
+        result.room = std::move(room);
     return result;
 }

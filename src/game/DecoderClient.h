@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/AnswerCheck.h"
+#include "game/OpenedFile.h"
 #include "game/WorkerProcess.h"
 #include "shared/DecoderProtocol.h"
 #include "shared/SharedRegion.h"
@@ -31,9 +32,10 @@ public:
     DecoderClient(const DecoderClient&) = delete;
     DecoderClient& operator=(const DecoderClient&) = delete;
 
-    // Grants the room a worker asks for, `bytes` of it: a token that holds
-    // the grant for as long as it lives, or none where none is granted.
-    using Reserve = std::function<std::shared_ptr<void>(std::uint64_t bytes)>;
+    // Grants the room a worker asks for, as its checked ask describes it: a
+    // token that holds the grant for as long as it lives, or none where
+    // none is granted.
+    using Reserve = std::function<std::shared_ptr<void>(const decoding::Answer& asking)>;
 
     struct Result {
         // Why the file gives nothing, in one line, or the empty string.
@@ -48,11 +50,11 @@ public:
         std::shared_ptr<void> grant;
     };
 
-    // A request with the file's bytes. The deadline counts from the
-    // request, less the game's own wait for a grant; `late` is the reason
-    // for a file not done by then. Without `reserve`, what a worker asks
-    // for within the limits is granted.
-    Result run(decoding::Request request, const std::vector<unsigned char>& file, std::chrono::milliseconds deadline,
+    // A request with the file, handed over as the game opened it. The
+    // deadline counts from the request, less the game's own wait for a
+    // grant; `late` is the reason for a file not done by then. Without
+    // `reserve`, what a worker asks for within the limits is granted.
+    Result run(decoding::Request request, const OpenedFile& file, std::chrono::milliseconds deadline,
                const std::string& late, const Reserve& reserve = {});
     // A request on what the track's worker holds already: its chunks.
     Result ask(decoding::Request request, std::chrono::milliseconds deadline, const std::string& late);
@@ -80,8 +82,8 @@ private:
     // Waits for the worker's first message: why it cannot serve, or the
     // empty string.
     std::string ready();
-    Result exchange(decoding::Request request, std::vector<SharedRegion> regions, std::chrono::milliseconds deadline,
-                    const std::string& late, const Reserve& reserve);
+    Result exchange(decoding::Request request, const std::vector<SharedRegion::Handle>& handed, SharedRegion room,
+                    std::chrono::milliseconds deadline, const std::string& late, const Reserve& reserve);
     // Ends the busy worker, with how it ended.
     std::string stopBusy();
     Result fault(const std::string& what);

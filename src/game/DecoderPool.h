@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,18 +22,23 @@
 // The game's files decoded side by side, each in a decoder worker: a lane
 // of its own for each worker, which reads the next file and hands it over,
 // so that no file's decoder ever runs in the game. Files handed over while
-// the pool is busy share one loading time (longestLoading) from the first
-// of them: once it is spent and a worker has been killed at its deadline,
-// the files not yet started are skipped, but for the level's own. The lanes and their workers end with close(), before
-// the level's first frame; a later submission starts them again.
+// the pool is busy are one loading: they share one loading time
+// (longestLoading) from the first of them, once it is spent and a worker
+// has been killed at its deadline the files not yet started are skipped,
+// but for the game's own; and they share the store's budget
+// (mostStoreBytes), which each file is charged in the order the lanes take
+// them, when its worker asks for room, before a pixel or sample of it is
+// decoded. The lanes and their workers end with close(), before the
+// level's first frame; a later submission starts them again.
 class DecoderPool {
 public:
     struct Job {
         decoding::Task task = decoding::Task::Texture;
         std::filesystem::path file;
-        // The level asks for the file's key: it is decoded first, and never
-        // skipped because the tree's loading time is spent.
-        bool levelFile = false;
+        // The key of the game's own file this one stands under, or the
+        // empty string: it is decoded first, never skipped because the
+        // tree's loading time is spent, and has room kept in the budget.
+        std::string gameName;
     };
 
     struct Outcome {
@@ -76,8 +82,10 @@ public:
     static std::filesystem::path program();
     static void useProgram(std::filesystem::path program);
 
-    // Hands the jobs to the lanes, starting them if none run.
-    std::shared_ptr<Batch> submit(std::vector<Job> jobs);
+    // Hands the jobs to the lanes, starting them if none run. Where they
+    // start a loading, its budget is what the store, holding `storeHolds`,
+    // has left.
+    std::shared_ptr<Batch> submit(std::vector<Job> jobs, std::uint64_t storeHolds = 0);
     // Ends the lanes and kills their workers; what is queued is skipped.
     void close();
 
@@ -86,16 +94,28 @@ private:
         std::shared_ptr<Batch> batch;
         std::size_t index;
         Job job;
+        // Its place in the budget's order, given as a lane takes it.
+        std::uint64_t turn = 0;
     };
+    class Turn;
 
     void serve(DecoderClient& client);
     Outcome decode(DecoderClient& client, const Queued& queued);
     // A font's glyph table, checked, then written as the game's own
     // TrueType font; a worker whose table does not add up is killed.
-    static void rebuildFont(DecoderClient& client, Outcome& outcome);
+    static void rebuildFont(Outcome& outcome);
     // Holds `bytes` of the workers' results until the token goes: they wait
-    // while others hold mostBytesInFlight, but for the one its taker needs.
-    std::shared_ptr<void> reserve(std::uint64_t bytes, const Queued& queued);
+    // while others hold mostBytesInFlight, but for the one its taker needs,
+    // and one that holds its turn at the budget.
+    std::shared_ptr<void> reserve(std::uint64_t bytes, const Queued& queued, bool holdsTurn);
+    // The store's budget, one job at a time in turn: whether its turn came
+    // before the pool closed; whether what is left covers `bytes`, less the
+    // room kept for its name; that charged; the turn passed on.
+    bool waitForTurn(const Queued& queued);
+    bool affords(const Queued& queued, std::uint64_t bytes);
+    bool spend(const Queued& queued, std::uint64_t bytes);
+    void settle(std::uint64_t turn);
+    std::uint64_t owedBy(const Queued& queued, std::uint64_t bytes) const;
 
     std::mutex guard;
     std::condition_variable waiting;
@@ -111,5 +131,15 @@ private:
     std::uint64_t bytesInFlight = 0;
     std::condition_variable granted;
     std::chrono::steady_clock::time_point loadingEnds;
+    // Turns given to the jobs taken, under the pool's lock.
+    std::uint64_t turnsGiven = 0;
+    // The loading's budget, under the grants' lock: what is left of it, the
+    // game's names with room kept and those whose room a file has taken,
+    // the turn being served and those settled ahead of it.
+    std::uint64_t budgetLeft = 0;
+    std::set<std::pair<decoding::Task, std::string>> roomsKept;
+    std::set<std::pair<decoding::Task, std::string>> roomsTaken;
+    std::uint64_t turnServed = 0;
+    std::set<std::uint64_t> settledAhead;
     std::vector<std::thread> lanes;
 };

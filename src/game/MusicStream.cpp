@@ -29,13 +29,15 @@ std::string MusicStream::open(const std::filesystem::path& track)
 {
     if (std::string reason = resource::notRegularFile(track).reason; !reason.empty())
         return reason;
-    resource::FileBytes read = resource::readFileBytes(track);
-    if (!read.error.empty())
-        return read.error;
+    // The worker maps the file, and keeps it mapped while the track plays:
+    // its pages are the system's file cache, not a copy of either side's.
+    const OpenedFile file(track);
+    if (!file.error().empty())
+        return file.error();
     decoding::Request request;
     request.task = Task::OpenTrack;
     DecoderClient::Result opened =
-        decoder.run(request, read.bytes, decoding::deadlineOf(Task::OpenTrack), decoding::lateReason(Task::OpenTrack));
+        decoder.run(request, file, decoding::deadlineOf(Task::OpenTrack), decoding::lateReason(Task::OpenTrack));
     if (!opened.refusal.empty())
         return opened.refusal;
     room = std::move(opened.room);

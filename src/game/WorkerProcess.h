@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The game's end of a decoder worker: a child process that is handed only
 // its end of one channel, over which whole messages go both ways with the
@@ -31,9 +32,9 @@ public:
     // Why the program could not be started, or the empty string.
     const std::string& startFailure() const { return failure; }
 
-    // One message, with the regions handed over to the worker; false if
-    // the worker is gone.
-    bool send(const void* bytes, std::size_t count, const SharedRegion* const* regions, std::size_t regionCount);
+    // One message, with the handles of the files and regions handed over
+    // to the worker; false if the worker is gone.
+    bool send(const void* bytes, std::size_t count, const std::vector<SharedRegion::Handle>& handles = {});
 
     // Smuggled: the message came with descriptors or handles, which a
     // worker has no business sending; they are closed unused.

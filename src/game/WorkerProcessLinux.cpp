@@ -164,14 +164,10 @@ WorkerProcess::~WorkerProcess()
             close(descriptor);
 }
 
-bool WorkerProcess::send(const void* bytes, std::size_t count, const SharedRegion* const* regions,
-                         std::size_t regionCount)
+bool WorkerProcess::send(const void* bytes, std::size_t count, const std::vector<SharedRegion::Handle>& handles)
 {
     if (process < 0 || reaped)
         return false;
-    std::vector<int> handles;
-    for (std::size_t i = 0; i < regionCount; ++i)
-        handles.push_back(regions[i]->handle());
     return DecoderChannel::sendOn(channel, bytes, count, handles.data(), handles.size());
 }
 

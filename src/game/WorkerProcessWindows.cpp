@@ -215,20 +215,19 @@ WorkerProcess::~WorkerProcess()
         HandleCloser()(handle);
 }
 
-bool WorkerProcess::send(const void* bytes, std::size_t count, const SharedRegion* const* regions,
-                         std::size_t regionCount)
+bool WorkerProcess::send(const void* bytes, std::size_t count, const std::vector<SharedRegion::Handle>& handles)
 {
     if (process == nullptr || stopped)
         return false;
-    std::vector<std::uint64_t> handles;
-    for (std::size_t i = 0; i < regionCount; ++i) {
+    std::vector<std::uint64_t> values;
+    for (const HANDLE handle : handles) {
+        // With the access the game has: a file's is to read only.
         HANDLE inWorker = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), regions[i]->handle(), process, &inWorker,
-                             FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0))
+        if (!DuplicateHandle(GetCurrentProcess(), handle, process, &inWorker, 0, FALSE, DUPLICATE_SAME_ACCESS))
             return false;
-        handles.push_back(reinterpret_cast<std::uintptr_t>(inWorker));
+        values.push_back(reinterpret_cast<std::uintptr_t>(inWorker));
     }
-    return DecoderChannel::sendOn(toWorker, bytes, count, handles.data(), handles.size());
+    return DecoderChannel::sendOn(toWorker, bytes, count, values.data(), values.size());
 }
 
 WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::size_t& received, Deadline deadline)

@@ -18,6 +18,15 @@ std::uint64_t memoryFor(Task task)
 #endif
 }
 
+std::uint64_t roomAsked(Task task, const Answer& asking)
+{
+    if (task == Task::Texture)
+        return resource::imageBytes(asking.width, asking.height).value_or(0);
+    if (asking.frames == 0)
+        return resource::mostSoundEffectBytes;
+    return asking.frames * asking.channels * sizeof(std::int16_t);
+}
+
 bool asksForRoom(Task task)
 {
     return task == Task::Texture || task == Task::Sound;

@@ -101,6 +101,11 @@ std::string loadingSpentReason();
 // The memory a worker given a task may take at most.
 std::uint64_t memoryFor(Task task);
 
+// The bytes of room an ask claims, its numbers checked: its image's or its
+// samples', or the longest effect's for a sound whose header tells no
+// length (no frames).
+std::uint64_t roomAsked(Task task, const Answer& asking);
+
 // Whether the worker asks for its room before it fills it.
 bool asksForRoom(Task task);
 // The room that comes with the request itself: a font's glyph table, the

@@ -173,11 +173,12 @@ std::string soundFormatRefusal(unsigned channels, unsigned sampleRate);
 std::string soundSizeRefusal(std::uint64_t frames, unsigned channels, std::uintmax_t fileSize);
 
 // A sound effect is decoded whole in its worker, and its samples are then
-// held four times at once: in the worker's vector and the room it shares
-// with the game, which the game maps too, in SFML's sound buffer, which
-// copies them, and in OpenAL's buffer, which SFML fills from its own; the
-// room goes as soon as SFML has the samples, and SFML's and OpenAL's stay
-// for the whole run. The game and its workers without a file of the
+// held three times at once: in the room the worker shares with the game,
+// which the worker decodes them straight into and the game maps too, in
+// SFML's sound buffer, which copies them, and in OpenAL's buffer, which
+// SFML fills from its own; the room goes as soon as SFML has the samples,
+// and SFML's and OpenAL's stay for the whole run (measured below with the
+// worker's vector beside them, a fourth copy it no longer makes). The game and its workers without a file of the
 // player's peak at about 150 MiB together, and a file may take them to
 // 256 MiB. Measured on the real game: an effect of 32 MiB peaked at 187 MiB
 // in the game and 71 MiB in its worker, 278 MiB together, and its FLAC
@@ -400,15 +401,27 @@ constexpr std::chrono::milliseconds longestLoading{1000 * decoderSlowdown};
 // What the store holds for all its textures, fonts and sounds together: a
 // texture's pixels (in the graphics driver), a sound's samples (twice: in
 // SFML's buffer and in OpenAL's), a font's bytes and what FreeType took to
-// check it. Beyond it, a file the level does not use is skipped; the
-// level's own always load, within their own limits. The untouched tree
-// holds 14 MiB and the game beside it about 115 MiB, and while the files
+// check it. Each file is charged what its header says, before a pixel or
+// sample of it is decoded, in a fixed order: the game's own names first
+// (the textures', the font's, the sounds', each folder by name), then the
+// others, each folder by name; a file it has no room left for is skipped
+// with its line, whatever its name. The untouched tree holds 14 MiB and the
+// game beside it about 115 MiB, and while the files
 // load the workers hold up to two copies of one file's result and the game
 // a third: with this much held, two 4096 x 4096 images being decoded take
 // the game and its decoders to about 480 MiB at most, within 512 MiB.
 constexpr std::uint64_t mostStoreBytes = 160u << 20;
 
 std::string storeBudgetRefusal();
+
+// Of the store's budget, each of the game's own names has this much kept
+// for it, whatever is dropped beside it: a file under it is charged only
+// what it holds beyond, so that no player's file can spend the room of a
+// game file left as it came. The largest of them, the 1024 x 800 backdrop,
+// holds 3.1 MiB; this much lets a replacement be 1024 x 1024. The 22 names
+// keep 88 MiB, and leave 72 MiB for what goes beyond: one 4096 x 4096
+// image, or one of the longest effects.
+constexpr std::uint64_t gameFileRoom = 4u << 20;
 
 // The pixels and samples the workers may hold for the game at once, the
 // results on their way to the store: a worker asks for its room once the

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Memory the game and a decoder worker both map: a file's bytes on their
-// way in, pixels or samples on their way out, without a copy through a
-// pipe. Linux: an anonymous memory file (memfd) whose size is sealed, so
-// that the other side cannot shrink it under a mapping. Windows: a file
-// mapping backed by the paging file. Pages cost memory only once written.
+// Memory the game and a decoder worker both map: pixels or samples on their
+// way out, without a copy through a pipe; and, in the worker, the file
+// handed over, mapped read-only. Linux: an anonymous memory file (memfd)
+// whose size is sealed, so that the other side cannot shrink it under a
+// mapping. Windows: a file mapping backed by the paging file. Pages cost
+// memory only once written.
 class SharedRegion {
 public:
 #ifdef _WIN32
@@ -32,6 +33,17 @@ public:
     // A region handed over by the other side, mapped if it holds at least
     // `bytes`; an empty one otherwise. The region takes the handle.
     static SharedRegion adopt(Handle handle, std::size_t bytes);
+    // A file the game opened and handed over, mapped read-only and
+    // privately, at most `bytes` of it, what the system says it holds;
+    // an empty region where it cannot be mapped. The region takes the
+    // handle. A file cut short under the mapping ends the worker on its
+    // next read past the end.
+    static SharedRegion mapFile(Handle handle, std::uint64_t bytes);
+
+    // Lets the pages of `bytes` from `offset` go from this process's
+    // memory, the whole pages they touch: a file's mapping reads them
+    // again from the system's file cache when next touched.
+    void letGo(std::size_t offset, std::size_t bytes) const;
 
     bool empty() const
     {

@@ -7,7 +7,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// mmap refuses a mapping of no bytes; a region always has one page at least.
+std::size_t mappedLength(std::size_t bytes)
+{
+    return bytes == 0 ? 1 : bytes;
+}
+
+} // namespace
 
 SharedRegion::~SharedRegion()
 {
@@ -34,23 +45,13 @@ SharedRegion& SharedRegion::operator=(SharedRegion&& other) noexcept
 void SharedRegion::release()
 {
     if (base != nullptr)
-        munmap(base, length);
+        munmap(base, mappedLength(length));
     if (native >= 0)
         close(native);
     base = nullptr;
     length = 0;
     native = -1;
 }
-
-namespace {
-
-// mmap refuses a mapping of no bytes; a region always has one page at least.
-std::size_t mappedLength(std::size_t bytes)
-{
-    return bytes == 0 ? 1 : bytes;
-}
-
-} // namespace
 
 SharedRegion SharedRegion::make(std::size_t bytes)
 {
@@ -86,4 +87,30 @@ SharedRegion SharedRegion::adopt(Handle handle, std::size_t bytes)
         return SharedRegion();
     region.base = static_cast<unsigned char*>(mapped);
     return region;
+}
+
+SharedRegion SharedRegion::mapFile(Handle handle, std::uint64_t bytes)
+{
+    SharedRegion region;
+    region.native = handle;
+    // The game checked it to be a regular file; its size is where it ends
+    // now, as for a region.
+    const off_t size = lseek(handle, 0, SEEK_END);
+    if (size < 0)
+        return SharedRegion();
+    region.length = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(size)));
+    void* mapped = mmap(nullptr, mappedLength(region.length), PROT_READ, MAP_PRIVATE, handle, 0);
+    if (mapped == MAP_FAILED)
+        return SharedRegion();
+    region.base = static_cast<unsigned char*>(mapped);
+    return region;
+}
+
+void SharedRegion::letGo(std::size_t offset, std::size_t bytes) const
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(mappedLength(length), offset + bytes);
+    if (base != nullptr && from < to)
+        madvise(base + from, to - from, MADV_DONTNEED);
 }

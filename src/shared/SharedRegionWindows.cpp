@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 SharedRegion::~SharedRegion()
@@ -93,4 +94,40 @@ SharedRegion SharedRegion::adopt(Handle handle, std::size_t bytes)
         return SharedRegion();
     region.length = mappedLength(bytes);
     return region;
+}
+
+SharedRegion SharedRegion::mapFile(Handle handle, std::uint64_t bytes)
+{
+    SharedRegion region;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        return region;
+    }
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, size.QuadPart));
+    // Windows maps no empty file: an empty one is a page of the paging
+    // file's, of which no byte is read.
+    if (length == 0) {
+        CloseHandle(handle);
+        region = make(0);
+    } else {
+        region.native = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        CloseHandle(handle);
+        if (region.native == nullptr)
+            return SharedRegion();
+        region.base = static_cast<unsigned char*>(MapViewOfFile(region.native, FILE_MAP_READ, 0, 0, length));
+        if (region.base == nullptr)
+            return SharedRegion();
+    }
+    region.length = length;
+    return region;
+}
+
+void SharedRegion::letGo(std::size_t offset, std::size_t bytes) const
+{
+    // Unlocking pages that are not locked takes them out of the working
+    // set, which is what Windows counts a process's memory by.
+    const std::size_t to = std::min(length, offset + bytes);
+    if (base != nullptr && offset < to)
+        VirtualUnlock(base + offset, to - offset);
 }

@@ -27,12 +27,40 @@ Answer refusal(const std::string& why, std::string& reason)
     return answer;
 }
 
-// The file's bytes, as the decoders take them.
-std::vector<unsigned char> fileOf(const Request& request, const std::vector<SharedRegion>& regions)
+// The file's bytes, where the worker mapped them.
+resource::ByteView fileOf(const std::vector<SharedRegion>& regions)
 {
-    const unsigned char* start = regions[0].data();
-    return std::vector<unsigned char>(start, start + request.fileBytes);
+    return resource::ByteView(regions[0].data(), regions[0].size());
 }
+
+// A sound's file as its decoders read it, from the mapping, letting go of
+// the pages behind the reads a mebibyte at a time: a file read through, a
+// track as it plays or a search through the whole of it, is never held
+// whole, and a decoder that reads a few bytes at a time pays no call for
+// each.
+class MappedSoundBytes : public resource::MemoryBytes {
+public:
+    explicit MappedSoundBytes(const SharedRegion& file) : MemoryBytes(file.data(), file.size()), file(file) {}
+
+    std::int64_t read(void* into, std::int64_t count) override
+    {
+        const std::int64_t got = MemoryBytes::read(into, count);
+        const std::int64_t at = tell();
+        if (at < keptFrom) {
+            keptFrom = at;
+        } else if (at - keptFrom >= window) {
+            file.letGo(static_cast<std::size_t>(keptFrom), static_cast<std::size_t>(at - keptFrom));
+            keptFrom = at;
+        }
+        return got;
+    }
+
+private:
+    static constexpr std::int64_t window = 1 << 20;
+    const SharedRegion& file;
+    // Where the pages that may still be held begin.
+    std::int64_t keptFrom = 0;
+};
 
 bool hasFile(const std::vector<SharedRegion>& regions)
 {
@@ -60,19 +88,41 @@ private:
     SharedRegion room;
 };
 
+// The samples go straight into the room the game grants, made to the size
+// the header told (the longest effect's, for a header that tells none).
+class GrantedSampleRoom : public resource::SampleRoom {
+public:
+    explicit GrantedSampleRoom(const DecoderService::Ask& ask) : ask(ask) {}
+
+    std::int16_t* take(unsigned channels, unsigned rate, std::uint64_t frames) override
+    {
+        Answer asking;
+        asking.channels = channels;
+        asking.sampleRate = rate;
+        asking.frames = frames;
+        room = ask(asking);
+        const std::uint64_t bytes = decoding::roomAsked(Task::Sound, asking);
+        return room.size() >= bytes && !room.empty() ? reinterpret_cast<std::int16_t*>(room.data()) : nullptr;
+    }
+
+private:
+    const DecoderService::Ask& ask;
+    SharedRegion room;
+};
+
 } // namespace
 
 Answer DecoderService::serve(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
     switch (request.task) {
     case Task::Texture:
-        return texture(request, regions, reason);
+        return texture(regions, reason);
     case Task::Font:
-        return font(request, regions, reason);
+        return font(regions, reason);
     case Task::Sound:
-        return sound(request, regions, reason);
+        return sound(regions, reason);
     case Task::OpenTrack:
-        return openTrack(request, regions, reason);
+        return openTrack(regions, reason);
     case Task::TrackChunk:
         return trackChunk(request, reason);
     case Task::SeekTrack:
@@ -83,12 +133,12 @@ Answer DecoderService::serve(const Request& request, std::vector<SharedRegion>& 
     return refusal("the decoder knows no such request", reason);
 }
 
-Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::texture(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (!hasFile(regions))
         return refusal("no memory for the image", reason);
     GrantedPixelRoom room(ask);
-    const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), &room);
+    const resource::DecodedImage image = resource::decodeImage(fileOf(regions), &room);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);
     Answer answer;
@@ -97,11 +147,11 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
     return answer;
 }
 
-Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::font(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (!hasFile(regions))
         return refusal("no memory for the font", reason);
-    const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
+    const resource::FontVerdict verdict = resource::checkFont(fileOf(regions));
     if (!verdict.refusal.empty())
         return refusal(verdict.refusal, reason);
     if (regions.size() < 2 || verdict.table.size() > regions[1].size())
@@ -113,32 +163,28 @@ Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& r
     return answer;
 }
 
-Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::sound(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (!hasFile(regions))
         return refusal("no memory for the sound", reason);
-    const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions));
+    GrantedSampleRoom room(ask);
+    const resource::DecodedSound sound = resource::decodeSound(std::make_unique<MappedSoundBytes>(regions[0]), &room);
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
     Answer answer;
     answer.channels = sound.channelCount;
     answer.sampleRate = sound.sampleRate;
-    answer.frames = sound.samples.size() / std::max(sound.channelCount, 1u);
-    const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
-    const SharedRegion room = ask(answer);
-    if (room.size() < bytes)
-        return refusal("no room for its samples", reason);
-    std::memcpy(room.data(), sound.samples.data(), bytes);
+    answer.frames = sound.frames;
     return answer;
 }
 
-Answer DecoderService::openTrack(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
+Answer DecoderService::openTrack(std::vector<SharedRegion>& regions, std::string& reason)
 {
     if (regions.size() != 2 || regions[0].empty() || regions[1].empty())
         return refusal("no memory for the track", reason);
     trackFile = std::move(regions[0]);
     trackRoom = std::move(regions[1]);
-    track = resource::openSound(std::make_unique<resource::MemoryBytes>(trackFile.data(), request.fileBytes));
+    track = resource::openSound(std::make_unique<MappedSoundBytes>(trackFile));
     if (!track->refusal().empty()) {
         const Answer refused = refusal(track->refusal(), reason);
         track.reset();

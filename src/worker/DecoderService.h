@@ -27,11 +27,10 @@ public:
     decoding::Answer serve(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
 
 private:
-    decoding::Answer texture(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
-    decoding::Answer font(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
-    decoding::Answer sound(const decoding::Request& request, std::vector<SharedRegion>& regions, std::string& reason);
-    decoding::Answer openTrack(const decoding::Request& request, std::vector<SharedRegion>& regions,
-                               std::string& reason);
+    decoding::Answer texture(std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer font(std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer sound(std::vector<SharedRegion>& regions, std::string& reason);
+    decoding::Answer openTrack(std::vector<SharedRegion>& regions, std::string& reason);
     decoding::Answer trackChunk(const decoding::Request& request, std::string& reason);
 
     Ask ask;

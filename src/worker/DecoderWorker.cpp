@@ -77,10 +77,12 @@ int main(int argc, char** argv)
         if (!channel.receive(&request, sizeof request, received, handles) || received != sizeof request)
             return 0;
         serial = request.serial;
-        const std::uint64_t sizes[] = {request.fileBytes, request.roomBytes};
+        // The file the game opened, then the room that comes with the
+        // request, if any.
         std::vector<SharedRegion> regions;
         for (std::size_t i = 0; i < handles.size() && i < DecoderChannel::mostRegions; ++i)
-            regions.push_back(SharedRegion::adopt(handles[i], static_cast<std::size_t>(sizes[i])));
+            regions.push_back(i == 0 ? SharedRegion::mapFile(handles[i], request.fileBytes)
+                                     : SharedRegion::adopt(handles[i], static_cast<std::size_t>(request.roomBytes)));
 #ifdef KORVANDI_TEST_REQUESTS
         Probe::onRequest(channel, request, regions);
 #endif

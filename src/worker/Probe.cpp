@@ -66,15 +66,18 @@ Answer image(Says says, std::uint32_t serial, std::uint32_t width, std::uint32_t
     return answer;
 }
 
-// Asks for room for an image and waits for the grant: the room, if any.
+// Asks for room for an image and waits for the grant: the room, or none
+// where it was refused.
 SharedRegion askFor(DecoderChannel& channel, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
 {
     say(channel, image(Says::AsksForRoom, serial, width, height));
     decoding::Grant grant;
     std::size_t received = 0;
     std::vector<SharedRegion::Handle> handles;
-    if (!channel.receive(&grant, sizeof grant, received, handles) || handles.size() != 1)
+    if (!channel.receive(&grant, sizeof grant, received, handles))
         end();
+    if (handles.size() != 1)
+        return SharedRegion();
     return SharedRegion::adopt(handles[0], static_cast<std::size_t>(grant.roomBytes));
 }
 
@@ -284,6 +287,16 @@ void Probe::onRequest(DecoderChannel& channel, const decoding::Request& request,
         spin();
     } else if (what == "end") {
         end();
+    } else if (what == "hang-once-granted") {
+        // Asks for a pixel's room and never answers once it has it: a file
+        // refused at its ask is refused at once, as the real worker does.
+        if (askFor(channel, serial, 1, 1).empty()) {
+            Answer refused;
+            refused.says = Says::Refused;
+            refused.serial = serial;
+            refused.reasonBytes = 1;
+            say(channel, refused, sizeof refused + 1);
+        }
     } else if (what == "end-after-ask") {
         askFor(channel, serial, 1, 1);
         end();

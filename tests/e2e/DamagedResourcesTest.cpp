@@ -434,8 +434,9 @@ Row manyEndlessFonts()
         .showing(bagShown);
 }
 
-// Five images beside the level's, each of 64 MiB of pixels: two fit the
-// store's budget, the other three are skipped by name, and the game and its
+// Five images beside the level's, each of 64 MiB of pixels: the 19 names of
+// the game's own in the tree keep 76 MiB, one image fits what is left, the
+// other four are skipped by name at their headers, and the game and its
 // decoders together stay within 512 MiB.
 Row manyLargeImages()
 {
@@ -444,8 +445,24 @@ Row manyLargeImages()
         for (int i = 1; i <= 5; ++i)
             writeBytes(t.textures() / ("large" + std::to_string(i) + ".png"), png);
     });
-    for (int skipped = 0; skipped < 3; ++skipped)
-        row = row.followedBy(literal("korvandi: skipping res/textures/large") + "[345]" + literal(".png: ") +
+    for (int skipped = 0; skipped < 4; ++skipped)
+        row = row.followedBy(literal("korvandi: skipping res/textures/large") + "[2345]" + literal(".png: ") +
+                             literal(resource::storeBudgetRefusal()));
+    return row.withinKiB(512 * 1024).showing(bagShown);
+}
+
+// The hero's three images replaced by 64 MiB of pixels each: tomblin,
+// first by name, takes 60 MiB beyond its room of what is left, the other
+// two are skipped with their lines, and the level plays on without them.
+Row largeLevelImages()
+{
+    Row row = runs("HerosImagesBeyondTheBudget", [](FixtureTree& t) {
+        const std::vector<unsigned char> png = storedGreyPng(4096, 4096);
+        for (const char* key : {"tomblin", "tomblin_attack", "tomblin_jump"})
+            writeBytes(t.textures() / (std::string(key) + ".png"), png);
+    });
+    for (int skipped = 0; skipped < 2; ++skipped)
+        row = row.followedBy(literal("korvandi: skipping res/textures/tomblin_") + "(attack|jump)" + literal(".png: ") +
                              literal(resource::storeBudgetRefusal()));
     return row.withinKiB(512 * 1024).showing(bagShown);
 }
@@ -663,6 +680,7 @@ std::vector<Row> damagedFileRows()
             [](FixtureTree& t) { fs::copy_file(quicksandFont(), t.fonts() / "quicksand.otf"); },
             literal("korvandi: res/fonts/quicksand.otf and quicksand.ttf share the name quicksand: taking "
                     "quicksand.otf, leaving quicksand.ttf")),
+        largeLevelImages(),
         runs("BagIsALinkToAnImageElsewhere",
              [](FixtureTree& t) {
                  writeImage(t.workDir() / "art" / "sack.png", bagImage());

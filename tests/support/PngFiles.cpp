@@ -17,9 +17,8 @@ void appendTo(png_structp png, png_bytep data, std::size_t length)
 
 void flushNothing(png_structp) {}
 
-} // namespace
-
-std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
+// Stored: a gradient, at compression level 0. Packed: one flat grey, at 9.
+std::vector<unsigned char> greyPng(unsigned width, unsigned height, bool packed)
 {
     std::vector<unsigned char> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -29,7 +28,7 @@ std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
         throw std::runtime_error("libpng cannot write the test image");
     }
     png_set_write_fn(png, &out, appendTo, flushNothing);
-    png_set_compression_level(png, 0);
+    png_set_compression_level(png, packed ? 9 : 0);
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -37,10 +36,22 @@ std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
     std::vector<png_byte> row(width);
     for (unsigned y = 0; y < height; ++y) {
         for (unsigned x = 0; x < width; ++x)
-            row[x] = static_cast<png_byte>(x + y);
+            row[x] = static_cast<png_byte>(packed ? 128 : x + y);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+} // namespace
+
+std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
+{
+    return greyPng(width, height, false);
+}
+
+std::vector<unsigned char> packedGreyPng(unsigned width, unsigned height)
+{
+    return greyPng(width, height, true);
 }

@@ -9,3 +9,7 @@
 // about a quarter of the RGBA pixels it decodes to, written in no time
 // whatever its size, for tests of how much the store holds.
 std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height);
+
+// A flat grey PNG packed as tightly as deflate goes: 4096 x 4096, 64 MiB
+// of RGBA once decoded, in about 16 KiB.
+std::vector<unsigned char> packedGreyPng(unsigned width, unsigned height);

@@ -12,11 +12,10 @@ namespace fs = std::filesystem;
 
 // create_directory fails on a name that exists, so a fresh random name makes
 // a folder no one else holds, on Linux and on Windows alike.
-TempDir::TempDir()
+TempDir::TempDir(const fs::path& parent)
 {
     std::random_device seed;
     std::mt19937_64 random(seed());
-    const fs::path parent = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path candidate = parent / ("korvandi-test-" + std::to_string(random() % 1000000000000u));
         if (fs::create_directory(candidate)) {

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-// A fresh directory under the system's temporary directory, removed with all
-// its contents on destruction (kept when KORVANDI_TEST_KEEP is set, for a
-// person who wants to look inside).
+// A fresh directory under the system's temporary directory, or `parent`,
+// removed with all its contents on destruction (kept when
+// KORVANDI_TEST_KEEP is set, for a person who wants to look inside).
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

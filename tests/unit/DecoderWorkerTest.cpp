@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -301,6 +302,23 @@ TEST(ImageBytes, HoldsEachSideBeforeTheProduct)
               std::optional<std::uint64_t>(resource::mostImageSide * resource::mostImageSide * 4));
 }
 
+// A file of `bytes`, opened as the game opens one to hand it over.
+class HandedFile {
+public:
+    explicit HandedFile(const std::string& bytes)
+        : written((writeBytes(dir.path() / "file", std::vector<unsigned char>(bytes.begin(), bytes.end())),
+                   dir.path() / "file")),
+          file(written)
+    {
+    }
+    const OpenedFile& opened() const { return file; }
+
+private:
+    TempDir dir;
+    std::filesystem::path written;
+    OpenedFile file;
+};
+
 // A texture request of a file of these bytes: "probe WORD" makes the tests'
 // worker play a worker that file has taken over.
 DecoderClient::Result texture(DecoderClient& client, const std::string& bytes,
@@ -308,7 +326,7 @@ DecoderClient::Result texture(DecoderClient& client, const std::string& bytes,
 {
     Request request;
     request.task = Task::Texture;
-    return client.run(request, std::vector<unsigned char>(bytes.begin(), bytes.end()), deadline, "late");
+    return client.run(request, HandedFile(bytes).opened(), deadline, "late");
 }
 
 std::string greyPng()
@@ -485,24 +503,27 @@ TEST(DecoderWorker, RoomsKeptGoWithTheirWorkers)
     DecoderPool::shared().close();
     DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
     TempDir dir;
-    std::vector<DecoderPool::Job> jobs;
-    for (int i = 0; i < 40; ++i) {
-        const fs::path file = dir.path() / ("kept" + std::to_string(i) + ".png");
-        writeFile(file, "probe keep-rooms");
-        jobs.push_back({Task::Texture, file, false});
-    }
     const long before = sharedKiB();
     long most = before;
-    const std::shared_ptr<DecoderPool::Batch> batch = DecoderPool::shared().submit(jobs);
     std::size_t loaded = 0;
-    for (std::size_t index = batch->next(0); index < jobs.size(); index = batch->next(0)) {
-        most = std::max(most, sharedKiB());
-        loaded += batch->outcome(index).result.refusal.empty() ? 1 : 0;
-        batch->outcome(index) = DecoderPool::Outcome();
+    // Eight loadings of five: the store's budget holds five such rooms.
+    for (int round = 0; round < 8; ++round) {
+        std::vector<DecoderPool::Job> jobs;
+        for (int i = 0; i < 5; ++i) {
+            const fs::path file = dir.path() / ("kept" + std::to_string(round * 5 + i) + ".png");
+            writeFile(file, "probe keep-rooms");
+            jobs.push_back({Task::Texture, file, ""});
+        }
+        const std::shared_ptr<DecoderPool::Batch> batch = DecoderPool::shared().submit(jobs);
+        for (std::size_t index = batch->next(0); index < jobs.size(); index = batch->next(0)) {
+            most = std::max(most, sharedKiB());
+            loaded += batch->outcome(index).result.refusal.empty() ? 1 : 0;
+            batch->outcome(index) = DecoderPool::Outcome();
+        }
     }
     DecoderPool::shared().close();
     DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
-    EXPECT_EQ(loaded, jobs.size());
+    EXPECT_EQ(loaded, 40u);
     // Kept, the forty rooms would hold 1280 MiB; gone with their workers,
     // what is held at once is the grants in flight, 64 MiB, and what the
     // rest of the machine's shared memory does meanwhile.

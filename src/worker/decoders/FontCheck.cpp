@@ -242,7 +242,7 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
 }
 
 // The check proper, in FreeType's memory, and the table of the glyphs.
-std::string refusalIn(FT_Library library, const std::vector<unsigned char>& bytes, std::vector<unsigned char>& table)
+std::string refusalIn(FT_Library library, ByteView bytes, std::vector<unsigned char>& table)
 {
     FT_Face opened = nullptr;
     if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &opened) != 0)
@@ -268,7 +268,7 @@ std::string refusalIn(FT_Library library, const std::vector<unsigned char>& byte
 
 } // namespace
 
-FontVerdict checkFont(const std::vector<unsigned char>& bytes)
+FontVerdict checkFont(ByteView bytes)
 {
     FontVerdict verdict;
     if (bytes.empty()) {

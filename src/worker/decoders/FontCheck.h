@@ -3,9 +3,10 @@
 
 #pragma once
 
+#include "worker/decoders/ByteView.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace resource {
 
@@ -29,6 +30,6 @@ struct FontVerdict {
 // or its glyphs' numbers are beyond what a glyph table holds.
 // A font can make FreeType run for ever: the check runs where it can be
 // stopped, in a decoder worker.
-FontVerdict checkFont(const std::vector<unsigned char>& bytes);
+FontVerdict checkFont(ByteView bytes);
 
 } // namespace resource

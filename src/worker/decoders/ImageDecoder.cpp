@@ -51,14 +51,14 @@ const Signature others[] = {
     {0, "P6"sv, "PPM"},
 };
 
-bool startsWith(const std::vector<unsigned char>& bytes, const Signature& signature)
+bool startsWith(ByteView bytes, const Signature& signature)
 {
     return bytes.size() >= signature.offset + signature.bytes.size() &&
            std::equal(signature.bytes.begin(), signature.bytes.end(), bytes.begin() + signature.offset,
                       [](char expected, unsigned char byte) { return static_cast<unsigned char>(expected) == byte; });
 }
 
-std::string otherFormat(const std::vector<unsigned char>& bytes)
+std::string otherFormat(ByteView bytes)
 {
     if (bytes.empty())
         return "empty file";
@@ -71,12 +71,12 @@ std::string otherFormat(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-DecodedImage decodeImage(std::vector<unsigned char> bytes, PixelRoom* room)
+DecodedImage decodeImage(ByteView bytes, PixelRoom* room)
 {
     if (isPng(bytes))
         return decodePng(bytes, room);
     if (isJpeg(bytes))
-        return decodeJpeg(std::move(bytes), room);
+        return decodeJpeg(bytes, room);
     DecodedImage image;
     image.refusal = otherFormat(bytes) + "; " + formatsRead;
     return image;

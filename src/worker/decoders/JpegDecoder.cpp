@@ -108,7 +108,7 @@ void cmykToRgba(std::uint8_t* pixels, std::size_t bytes)
 
 // setjmp must not share a scope with an object that needs destruction, so
 // these two hold none; each returns false where the library jumped back.
-bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, const std::vector<unsigned char>& bytes)
+bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, ByteView bytes)
 {
     if (setjmp(failure.jump))
         return false;
@@ -122,11 +122,12 @@ bool readHeader(jpeg_decompress_struct& info, Failure& failure, Work& work, cons
 }
 
 // A progressive or multi-scan file is read whole, every scan, before the
-// first row: its bytes go once it is in, and only then are the pixels made
-// room for, so that the file and the pixels are never held together beside
-// the coefficients, and a file refused on the way costs no pixels.
-bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsigned char>& bytes, DecodedImage& image,
-                PixelRoom* room, std::uint8_t*& pixels)
+// first row, and only then are the pixels made room for, so that a file
+// refused on the way costs no pixels. Its bytes are the game's file,
+// mapped: pages of the system's file cache, which cost the worker nothing
+// of its own.
+bool readPixels(jpeg_decompress_struct& info, Failure& failure, ByteView bytes, DecodedImage& image, PixelRoom* room,
+                std::uint8_t*& pixels)
 {
     if (setjmp(failure.jump))
         return false;
@@ -137,10 +138,6 @@ bool readPixels(jpeg_decompress_struct& info, Failure& failure, std::vector<unsi
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
-    if (jpeg_input_complete(&info)) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-    }
     const std::size_t stride = std::size_t{info.output_width} * imageBytesPerPixel;
     pixels = image.makeRoom(room, info.output_width, info.output_height);
     if (pixels == nullptr) {
@@ -181,12 +178,12 @@ DecodedImage refused(const char* reason)
 
 } // namespace
 
-bool isJpeg(const std::vector<unsigned char>& bytes)
+bool isJpeg(ByteView bytes)
 {
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-DecodedImage decodeJpeg(std::vector<unsigned char> bytes, PixelRoom* room)
+DecodedImage decodeJpeg(ByteView bytes, PixelRoom* room)
 {
     Decompress decompress;
     if (!readHeader(decompress.info, decompress.failure, decompress.work, bytes))

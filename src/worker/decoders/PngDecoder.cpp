@@ -17,7 +17,7 @@ namespace {
 // What libpng reads from, and where its error handler leaves the reason
 // before it jumps back.
 struct Source {
-    const std::vector<unsigned char>& bytes;
+    ByteView bytes;
     std::size_t at = 0;
     char error[200] = "";
 };
@@ -98,12 +98,12 @@ DecodedImage refused(const std::string& reason)
 
 } // namespace
 
-bool isPng(const std::vector<unsigned char>& bytes)
+bool isPng(ByteView bytes)
 {
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-DecodedImage decodePng(const std::vector<unsigned char>& bytes, PixelRoom* room)
+DecodedImage decodePng(ByteView bytes, PixelRoom* room)
 {
     Source source{bytes};
     ReadStruct read(source);

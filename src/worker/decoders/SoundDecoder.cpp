@@ -266,40 +266,58 @@ std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes)
     return reader;
 }
 
-DecodedSound decodeSound(std::vector<unsigned char> file)
+DecodedSound decodeSound(ByteView file, SampleRoom* room)
 {
-    const std::uintmax_t fileSize = file.size();
-    const std::unique_ptr<SoundReader> reader = openSound(std::make_unique<MemoryBytes>(std::move(file)));
+    return decodeSound(std::make_unique<MemoryBytes>(file.data(), file.size()), room);
+}
+
+DecodedSound decodeSound(std::unique_ptr<SoundBytes> file, SampleRoom* room)
+{
+    const auto fileSize = static_cast<std::uintmax_t>(std::max<std::int64_t>(file->size(), 0));
+    const std::unique_ptr<SoundReader> reader = openSound(std::move(file));
     DecodedSound sound;
     sound.refusal = reader->refusal();
-    const std::size_t channels = reader->channelCount();
+    const unsigned channels = reader->channelCount();
     if (sound.refusal.empty() && reader->frameCount())
-        sound.refusal = soundEffectRefusal(*reader->frameCount(), reader->channelCount());
-    // Grown as the data decodes, so that a claim beyond what the file holds
-    // costs no more than what it holds, and a sound that does not tell its
-    // length is decoded to its end; given up once it is longer than an
-    // effect may be.
-    std::size_t frames = 0;
-    while (sound.refusal.empty()) {
-        sound.samples.resize((frames + framesAtATime) * channels);
-        const std::size_t got = reader->read(sound.samples.data() + frames * channels, framesAtATime);
-        frames += got;
-        sound.samples.resize(frames * channels);
-        sound.refusal = soundEffectRefusal(frames, reader->channelCount());
-        if (got < framesAtATime)
-            break;
+        sound.refusal = soundEffectRefusal(*reader->frameCount(), channels);
+    if (!sound.refusal.empty())
+        return sound;
+    // The room is asked for before a sample is decoded, so that the game
+    // can refuse it on the header's word alone; the data may end sooner.
+    const std::uint64_t most =
+        reader->frameCount() ? *reader->frameCount() : mostSoundEffectBytes / sizeof(std::int16_t) / channels;
+    std::int16_t* samples = nullptr;
+    if (room != nullptr) {
+        samples = room->take(channels, reader->sampleRate(), reader->frameCount().value_or(0));
+    } else {
+        sound.samples.resize(static_cast<std::size_t>(most) * channels);
+        samples = sound.samples.data();
     }
-    if (sound.refusal.empty())
-        sound.refusal = reader->decodeError();
-    // The data may end sooner than the header said, even at once.
-    if (sound.refusal.empty())
-        sound.refusal = soundSizeRefusal(frames, reader->channelCount(), fileSize);
-    if (!sound.refusal.empty()) {
-        sound.samples.clear();
-        sound.samples.shrink_to_fit();
+    if (samples == nullptr) {
+        sound.refusal = "no room for its samples";
         return sound;
     }
-    sound.channelCount = reader->channelCount();
+    std::uint64_t frames = 0;
+    for (std::size_t got = framesAtATime; got == framesAtATime && frames < most; frames += got)
+        got = reader->read(samples + frames * channels,
+                           static_cast<std::size_t>(std::min<std::uint64_t>(framesAtATime, most - frames)));
+    // A sound that told no length and filled the room of the longest
+    // effect is longer than one may be if it goes on.
+    std::int16_t beyond[mostChannels];
+    if (!reader->frameCount() && frames == most && reader->read(beyond, 1) > 0)
+        sound.refusal = soundEffectRefusal(most + 1, channels);
+    if (sound.refusal.empty())
+        sound.refusal = reader->decodeError();
+    if (sound.refusal.empty())
+        sound.refusal = soundSizeRefusal(frames, channels, fileSize);
+    if (!sound.refusal.empty() || room == nullptr) {
+        sound.samples.resize(sound.refusal.empty() ? static_cast<std::size_t>(frames) * channels : 0);
+        sound.samples.shrink_to_fit();
+    }
+    if (!sound.refusal.empty())
+        return sound;
+    sound.frames = frames;
+    sound.channelCount = channels;
     sound.sampleRate = reader->sampleRate();
     return sound;
 }

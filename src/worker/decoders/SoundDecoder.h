@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "worker/decoders/ByteView.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -112,15 +114,32 @@ protected:
 // limits: always a reader, refused where it cannot be played.
 std::unique_ptr<SoundReader> openSound(std::unique_ptr<SoundBytes> bytes);
 
+// Where a sound effect's samples go once its header has passed the limits,
+// before one is decoded: by default the sound's own vector; a decoder
+// worker gives the room it shares with the game, once the game has granted
+// it.
+class SampleRoom {
+public:
+    virtual ~SampleRoom() = default;
+    // Room for `frames` frames of `channels` 16-bit samples at `rate`, or
+    // nullptr: the sound is refused. No frames: the header tells no length,
+    // and the room is that of the longest effect.
+    virtual std::int16_t* take(unsigned channels, unsigned rate, std::uint64_t frames) = 0;
+};
+
 struct DecodedSound {
+    // Empty where the samples went to a room of the caller's.
     std::vector<std::int16_t> samples;
+    std::uint64_t frames = 0;
     unsigned channelCount = 0;
     unsigned sampleRate = 0;
     // Why the file gives no sound, or the empty string.
     std::string refusal;
 };
 
-// A sound effect's whole file, decoded whole.
-DecodedSound decodeSound(std::vector<unsigned char> file);
+// A sound effect's whole file, decoded whole, into `room` where one is
+// given, which is taken before a sample is decoded.
+DecodedSound decodeSound(std::unique_ptr<SoundBytes> file, SampleRoom* room = nullptr);
+DecodedSound decodeSound(ByteView file, SampleRoom* room = nullptr);
 
 } // namespace resource
