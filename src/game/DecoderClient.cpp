@@ -60,6 +60,11 @@ void DecoderClient::interrupt()
         waiting->process.interrupt();
 }
 
+std::chrono::nanoseconds DecoderClient::cpuTime() const
+{
+    return busy ? busy->process.cpuTime() : std::chrono::nanoseconds(0);
+}
+
 void DecoderClient::start()
 {
     if (waiting)
@@ -166,6 +171,9 @@ DecoderClient::Result DecoderClient::exchange(Request request, std::vector<Share
         return result;
     request.serial = ++serial;
     WorkerProcess& worker = busy->process;
+    // The worker has the memory of its task and no more from here on.
+    if (!regions.empty())
+        worker.limitMemory(decoding::memoryFor(request.task));
     AnswerCheck& check = busy->check;
     const SharedRegion* handed[] = {regions.size() > 0 ? &regions[0] : nullptr,
                                     regions.size() > 1 ? &regions[1] : nullptr};

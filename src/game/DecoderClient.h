@@ -57,6 +57,9 @@ public:
     // A request on what the track's worker holds already: its chunks.
     Result ask(decoding::Request request, std::chrono::milliseconds deadline, const std::string& late);
 
+    // The processor time the busy worker has used: the track's.
+    std::chrono::nanoseconds cpuTime() const;
+
     // Starts the next file's worker, if none waits, without waiting for
     // it: it gets ready meanwhile.
     void start();

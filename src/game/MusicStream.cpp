@@ -5,6 +5,7 @@
 
 #include "game/DecoderPool.h"
 #include "game/ResourceFile.h"
+#include "shared/ResourceLimits.h"
 
 #include <iostream>
 
@@ -40,6 +41,8 @@ std::string MusicStream::open(const std::filesystem::path& track)
     room = std::move(opened.room);
     channels = opened.answer.channels;
     rate = opened.answer.sampleRate;
+    shareSince = std::chrono::steady_clock::now();
+    cpuSince = decoder.cpuTime();
     initialize(channels, rate);
     return "";
 }
@@ -50,6 +53,8 @@ bool MusicStream::asked(const decoding::Request& request, decoding::Answer& answ
         return false;
     DecoderClient::Result result =
         decoder.ask(request, decoding::deadlineOf(request.task), decoding::lateReason(request.task));
+    if (result.refusal.empty())
+        result.refusal = overShare();
     if (result.refusal.empty()) {
         answer = result.answer;
         return true;
@@ -58,6 +63,22 @@ bool MusicStream::asked(const decoding::Request& request, decoding::Answer& answ
     if (!ending)
         std::cerr << "korvandi: the music stopped: " << result.refusal << std::endl;
     return false;
+}
+
+std::string MusicStream::overShare()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds used = decoder.cpuTime();
+    if (now - shareSince < resource::trackShareWindow)
+        return "";
+    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - shareSince);
+    const bool over = (used - cpuSince) * 100 > wall * resource::mostTrackCorePercent;
+    shareSince = now;
+    cpuSince = used;
+    if (!over)
+        return "";
+    decoder.stop();
+    return "its decoder took more than " + std::to_string(resource::mostTrackCorePercent) + " % of a core";
 }
 
 bool MusicStream::onGetData(Chunk& data)

@@ -7,6 +7,17 @@
 
 namespace decoding {
 
+std::uint64_t memoryFor(Task task)
+{
+#ifdef KORVANDI_SANITIZE
+    // AddressSanitizer reserves terabytes of shadow memory: no limit.
+    static_cast<void>(task);
+    return UINT64_MAX;
+#else
+    return task == Task::OpenTrack ? resource::mostTrackWorkerBytes : resource::mostWorkerAddressSpace;
+#endif
+}
+
 bool asksForRoom(Task task)
 {
     return task == Task::Texture || task == Task::Sound;
@@ -14,6 +25,8 @@ bool asksForRoom(Task task)
 
 std::uint64_t roomWithRequest(Task task)
 {
+    if (task == Task::Font)
+        return resource::mostGlyphTableBytes;
     return task == Task::OpenTrack ? resource::mostTrackChunkBytes : 0;
 }
 

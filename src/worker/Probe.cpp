@@ -5,6 +5,8 @@
 
 #include "shared/ResourceLimits.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -209,6 +211,34 @@ bool forbiddenCall(const std::string& call)
 }
 #endif
 
+// A track of silence whose chunks come as asked, with a spin of a third of
+// a second after each: a worker that plays along and takes a core besides.
+[[noreturn]] void serveSpinning(DecoderChannel& channel, const decoding::Request& opening, SharedRegion& room)
+{
+    Answer answer;
+    answer.serial = opening.serial;
+    answer.channels = 1;
+    answer.sampleRate = 44100;
+    say(channel, answer);
+    for (;;) {
+        decoding::Request request;
+        std::size_t received = 0;
+        std::vector<SharedRegion::Handle> handles;
+        if (!channel.receive(&request, sizeof request, received, handles))
+            end();
+        answer.serial = request.serial;
+        answer.frames = 0;
+        if (request.task == decoding::Task::TrackChunk) {
+            answer.frames = std::min<std::uint64_t>(request.frames, room.size() / sizeof(std::int16_t));
+            std::memset(room.data(), 0, static_cast<std::size_t>(answer.frames * sizeof(std::int16_t)));
+        }
+        say(channel, answer);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(330);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+}
+
 } // namespace
 
 void Probe::beforeHello(DecoderChannel& channel, const char* program)
@@ -289,6 +319,8 @@ void Probe::onRequest(DecoderChannel& channel, const decoding::Request& request,
         const int handed[] = {regions[0].handle()};
         DecoderChannel::sendOn(DecoderChannel::gameEnd, &asking, sizeof asking, handed, 1);
 #endif
+    } else if (what == "track-spinner" && request.task == decoding::Task::OpenTrack && regions.size() == 2) {
+        serveSpinning(channel, request, regions[1]);
     } else if (what == "keep-rooms") {
         // Writes its room whole and keeps it past its answer: 32 MiB, the
         // most any small file may decode to.

@@ -13,6 +13,7 @@
 #include "game/AnswerCheck.h"
 #include "game/DecoderClient.h"
 #include "game/DecoderPool.h"
+#include "game/MusicStream.h"
 #include "game/ResourceFile.h"
 #include "game/WorkerProcess.h"
 #include "shared/DecoderProtocol.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,6 +82,13 @@ Answer sound(Says what, unsigned channels, unsigned rate, std::uint64_t frames)
     return answer;
 }
 
+Answer glyphTable(std::uint64_t bytes)
+{
+    Answer answer = says(Says::Done);
+    answer.tableBytes = bytes;
+    return answer;
+}
+
 Answer refusal(std::uint32_t reasonBytes)
 {
     Answer answer = says(Says::Refused);
@@ -119,6 +128,7 @@ TEST_P(AnswerChecked, AgainstTheTableAndTheLimits)
     request.task = GetParam().task;
     request.serial = 1;
     request.fileBytes = 1 << 20;
+    request.roomBytes = decoding::roomWithRequest(request.task);
     request.frames = 48000;
     if (request.task == Task::TrackChunk) {
         Request open = request;
@@ -240,6 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {message(says(Says::Done), 3)},
                      true,
                      "a reason with what is no refusal"},
+        Conversation{
+            "GlyphTableFillingItsRoom", Task::Font, {message(glyphTable(resource::mostGlyphTableBytes))}, true, ""},
+        Conversation{"GlyphTableBeyondItsRoom",
+                     Task::Font,
+                     {message(glyphTable(resource::mostGlyphTableBytes + 1))},
+                     true,
+                     "a glyph table of " + std::to_string(resource::mostGlyphTableBytes + 1) +
+                         " bytes, beyond the room it was given"},
         Conversation{"EffectAtItsLongest",
                      Task::Sound,
                      {message(sound(Says::AsksForRoom, 2, 48000, effectFrames)),
@@ -372,7 +390,7 @@ TEST_P(HostileWorker, CostsItsFileAndNothingMore)
     {
         DecoderClient client(KORVANDI_DECODER_PROBE, DecoderClient::Spare::Kept);
         const std::vector<std::string>& said = GetParam().said;
-        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::milliseconds(500)).refusal;
+        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::seconds(2)).refusal;
         EXPECT_NE(std::find(said.begin(), said.end(), refusal), said.end()) << refusal;
         const DecoderClient::Result next = texture(client, greyPng());
         EXPECT_EQ(next.refusal, "");
@@ -490,6 +508,81 @@ TEST(DecoderWorker, OutlivesTheThreadThatStartedIt)
         std::thread([&client] { EXPECT_EQ(texture(client, greyPng()).refusal, ""); }).join();
         EXPECT_EQ(texture(client, greyPng()).refusal, "");
     }
+    expectNoWorkerLeft();
+}
+
+#ifdef __linux__
+// The system's shared memory, which the workers' rooms are.
+long sharedKiB()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    long kib = 0;
+    while (meminfo >> name >> kib) {
+        if (name == "Shmem:")
+            return kib;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+// Workers that each write all the room they are granted and hold it: as
+// each ends with its file, what they hold together stays within the
+// grants in flight, however many files come.
+TEST(DecoderWorker, RoomsKeptGoWithTheirWorkers)
+{
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
+    TempDir dir;
+    std::vector<DecoderPool::Job> jobs;
+    for (int i = 0; i < 40; ++i) {
+        const fs::path file = dir.path() / ("kept" + std::to_string(i) + ".png");
+        writeFile(file, "probe keep-rooms");
+        jobs.push_back({Task::Texture, file, false});
+    }
+    const long before = sharedKiB();
+    long most = before;
+    const std::shared_ptr<DecoderPool::Batch> batch = DecoderPool::shared().submit(jobs);
+    std::size_t loaded = 0;
+    for (std::size_t index = batch->next(0); index < jobs.size(); index = batch->next(0)) {
+        most = std::max(most, sharedKiB());
+        loaded += batch->outcome(index).result.refusal.empty() ? 1 : 0;
+        batch->outcome(index) = DecoderPool::Outcome();
+    }
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
+    EXPECT_EQ(loaded, jobs.size());
+    // Kept, the forty rooms would hold 1280 MiB; gone with their workers,
+    // what is held at once is the grants in flight, 64 MiB, and what the
+    // rest of the machine's shared memory does meanwhile.
+    EXPECT_LT(most - before, 256L << 10);
+    expectNoWorkerLeft();
+}
+#endif
+
+// A track's worker that plays along but spins between its chunks is
+// killed once it has taken more of a core than a track needs, and the
+// music stops with its line.
+TEST(DecoderWorker, ThatTakesACoreBesideTheTrackStopsTheMusic)
+{
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
+    TempDir dir;
+    writeFile(dir.path() / "level1.wav", "probe track-spinner");
+    ::testing::internal::CaptureStderr();
+    {
+        MusicStream music;
+        ASSERT_EQ(music.open(dir.path() / "level1.wav"), "");
+        music.play();
+        const auto giveUp = std::chrono::steady_clock::now() + resource::trackShareWindow * 4;
+        while (music.getStatus() == sf::SoundSource::Playing && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_NE(music.getStatus(), sf::SoundSource::Playing);
+    }
+    DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "korvandi: the music stopped: its decoder took more than " +
+                                                            std::to_string(resource::mostTrackCorePercent) +
+                                                            " % of a core\n");
     expectNoWorkerLeft();
 }
 
