@@ -144,4 +144,9 @@ std::string storeBudgetRefusal()
            " MiB for all files together is spent by the files before it";
 }
 
+std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes, unsigned fileCopies)
+{
+    return workerBaseAddressSpace + std::uint64_t{fileCopies} * fileBytes + taskBytes;
+}
+
 } // namespace resource

@@ -431,25 +431,56 @@ constexpr std::uint64_t gameFileRoom = 4u << 20;
 // MiB each, all go at once.
 constexpr std::uint64_t mostBytesInFlight = 64u << 20;
 
-// The address space of a worker (RLIMIT_AS): the program and its libraries
-// (about 40 MiB), a file's bytes (at most largestFile) and its result's
-// room (at most mostImageBytes) mapped, and the decoders' own memory (a
-// JPEG's at most mostJpegDecodeBytes beside its pixels): a worker past it
-// fails its allocation and ends, and its file is skipped. The sanitizer
-// build's worker has none, as AddressSanitizer reserves terabytes of
-// shadow memory.
-constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
+// The address space a worker needs (RLIMIT_AS), measured as its VmPeak
+// through the game's store on this machine. At rest, confined and waiting
+// for its first request, a worker's program, decoder libraries, stack and
+// heap take 10.7 MiB; a track's decoders add under 1 MiB while it plays.
+constexpr std::uint64_t workerBaseAddressSpace = 16u << 20;
+// Beside that, each task maps its file's region, decodes from a copy of
+// it (the track from the region itself) and needs the most below:
+//   a texture, libjpeg's working memory and the pixels' room together at
+//   most mostJpegDecodeBytes: a 4096 x 4096 PNG stored in 64 MiB peaked at
+//   203 MiB, the same as a progressive JPEG of 4.7 MB without subsampling
+//   at 176 MiB;
+//   a sound effect, its samples twice, in the decoder's vector and in the
+//   room: a WAVE of 23.9 MiB peaked at 107 MiB, a FLAC of 9.8 MiB of the
+//   same 24 MiB of samples at 79 MiB;
+//   a font, what FreeType may hold: Noto Serif CJK Bold (26 MiB) at 64 MiB;
+//   the track, a chunk's room: WAVE files of 1.8 and 50 MiB peaked at 18.5
+//   and 67 MiB, an MP3 and an Ogg Vorbis file of five minutes at 20.5 and
+//   19.6 MiB.
+// The game lowers a worker's limit to its task's need right before it
+// hands the worker the file (WorkerProcess::limitMemory).
+constexpr std::uint64_t textureTaskAddressSpace = mostJpegDecodeBytes;
+constexpr std::uint64_t soundTaskAddressSpace = 2 * mostSoundEffectBytes;
+constexpr std::uint64_t fontTaskAddressSpace = mostFontBytes;
+constexpr std::uint64_t trackTaskAddressSpace = mostTrackChunkBytes;
+// A worker's need for a task of `taskBytes` on a file of `fileBytes` that
+// it holds `fileCopies` times (2, or the track's 1).
+std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes, unsigned fileCopies);
+// What a worker sets itself before it knows its task: the largest need,
+// a texture from a file of largestFile bytes (440 MiB). A worker past its
+// limit fails its allocation and ends, and its file is skipped. The
+// sanitizer build's worker has none, as AddressSanitizer reserves
+// terabytes of shadow memory.
+constexpr std::uint64_t mostWorkerAddressSpace =
+    workerBaseAddressSpace + 2 * std::uint64_t{largestFile} + textureTaskAddressSpace;
+
 // The descriptors a worker may hold (RLIMIT_NOFILE): its standard
 // streams, its channel, the track's two regions that it keeps while the
-// level plays and the two of the request it reads (the sanitizer build's
-// worker also makes a pipe of its own while it reports), so that one that
-// keeps the regions the game hands it can keep no more than a request's.
+// level plays and a request's file and room (the sanitizer build's worker
+// also makes a pipe of its own while it reports), so that one that keeps
+// the regions the game hands it keeps no more than a task's.
 constexpr unsigned mostWorkerDescriptors = 10;
 
 // The processor time a worker may use in all (RLIMIT_CPU), a backstop
-// behind the game's own deadlines: should a worker escape them, the
-// kernel ends it. MEASURE
-constexpr unsigned mostWorkerCpuSeconds = 600;
+// behind the game's deadlines, should a worker escape them. A texture, a
+// font or a sound takes at most about 0.55 s (see longestImageDecode), but
+// the track's worker decodes for as long as the level plays: on this
+// machine under a load of 29 on its 8 cores, five minutes of Opus took
+// 1.4 s (4.6 ms a second played), Ogg Vorbis 0.45 s, FLAC 0.25 s. This
+// much lets the track play for three days in the costliest of them.
+constexpr unsigned mostWorkerCpuSeconds = 1200 * decoderSlowdown;
 
 // On Windows the worker's Job Object bounds the memory it commits instead:
 // its heap and stacks, not its program's image nor the regions it maps,

@@ -83,8 +83,9 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(rt_sigprocmask));
     failed |= allow(SCMP_SYS(getpid));
     failed |= allow(SCMP_SYS(gettid));
-    // The locks of the sanitizers' own threads, on the worker's memory.
-    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, FUTEX_WAIT_PRIVATE));
+    // The locks of the sanitizers' own threads: any futex operation, on the
+    // worker's own memory only.
+    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, FUTEX_PRIVATE_FLAG));
     failed |= allow(SCMP_SYS(sched_yield));
     // Its check of whether memory can be read writes it into a pipe of its
     // own, and its reports go to the error output.

@@ -733,11 +733,12 @@ std::vector<Row> nameRows()
         runs(
             "TextureNamedWithANewline", [](FixtureTree& t) { writeFile(t.textures() / "bad\nname.png", "x"); },
             skipping("res/textures/bad\\nname.png", literal("unknown format" + formatsRead))),
-        // The skip message gives the name byte for byte.
+        // The skip message gives the bytes of a name that are not UTF-8 as
+        // escapes, which no terminal takes for a command.
         runs(
             "SoundWithANameNotUtf8Skipped",
             [](FixtureTree& t) { writeFile(t.sounds() / "\xff\xfe.wav", wavDataBeforeFormat()); },
-            skipping("res/audio/sounds/\xff\xfe.wav", dataFirst)),
+            skipping("res/audio/sounds/\\xff\\xfe.wav", dataFirst)),
     };
 }
 

@@ -15,6 +15,7 @@
 #include "game/DecoderPool.h"
 #include "game/MusicStream.h"
 #include "game/ResourceFile.h"
+#include "game/WorkerProcess.h"
 #include "shared/DecoderProtocol.h"
 #include "shared/ResourceLimits.h"
 
@@ -31,9 +32,14 @@
 #include <thread>
 
 #ifdef __linux__
+#include "ProcessUsage.h"
+
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -467,6 +473,49 @@ const Hostile hostileWays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HostileWorker, ::testing::ValuesIn(hostileWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+// The address space a process may take, soft and hard, as /proc tells it.
+std::string addressSpaceLimit(pid_t pid)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        std::istringstream fields(line);
+        std::string max, address, space, soft, hard;
+        if (fields >> max >> address >> space >> soft >> hard && address == "address")
+            return soft + " " + hard;
+    }
+    return "";
+}
+
+// What the game may do to a worker before it hands it a task: lower its
+// memory, never raise it, and read its processor time, the whole of it
+// once the worker is stopped.
+TEST(WorkerProcess, LowersAWorkersMemoryAndTellsItsProcessorTime)
+{
+    DecoderPool::shared().close();
+    {
+        WorkerProcess worker(KORVANDI_DECODER_PROBE);
+        std::vector<unsigned char> hello(4096);
+        std::size_t received = 0;
+        ASSERT_EQ(worker.receive(hello.data(), hello.size(), received,
+                                 std::chrono::steady_clock::now() + std::chrono::seconds(5)),
+                  WorkerProcess::Reply::Received);
+        const std::vector<pid_t> children = childrenOf(getpid());
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_TRUE(worker.limitMemory(100u << 20));
+        EXPECT_EQ(addressSpaceLimit(children[0]), "104857600 104857600");
+        EXPECT_TRUE(worker.limitMemory(std::uint64_t{1} << 40));
+        EXPECT_EQ(addressSpaceLimit(children[0]), "104857600 104857600");
+        const std::chrono::nanoseconds started = worker.cpuTime();
+        EXPECT_GT(started.count(), 0);
+        worker.stop();
+        EXPECT_GE(worker.cpuTime(), started);
+        EXPECT_FALSE(worker.limitMemory(50u << 20));
+    }
+    expectNoWorkerLeft();
+}
+#endif
 
 // A worker dies with the game, not with the thread that started it: the
 // track's is started beside the main thread by one that ends at once.
