@@ -170,7 +170,7 @@ DecoderClient::Result DecoderClient::exchange(Request request, const std::vector
     WorkerProcess& worker = busy->process;
     // The worker has the memory of its task and no more from here on.
     if (!handed.empty())
-        worker.limitMemory(decoding::memoryFor(request.task));
+        worker.limitMemory(decoding::memoryFor(request.task, request.fileBytes));
     AnswerCheck& check = busy->check;
     check.sent(request);
     bool sent = worker.send(&request, sizeof request, handed);

@@ -7,14 +7,27 @@
 
 namespace decoding {
 
-std::uint64_t memoryFor(Task task)
+std::uint64_t memoryFor(Task task, std::uint64_t fileBytes)
 {
 #ifdef KORVANDI_SANITIZE
     // AddressSanitizer reserves terabytes of shadow memory: no limit.
     static_cast<void>(task);
+    static_cast<void>(fileBytes);
     return UINT64_MAX;
 #else
-    return task == Task::OpenTrack ? resource::mostTrackWorkerBytes : resource::mostWorkerAddressSpace;
+    switch (task) {
+    case Task::Texture:
+        return resource::workerAddressSpace(resource::textureTaskAddressSpace, fileBytes);
+    case Task::Font:
+        return resource::workerAddressSpace(resource::fontTaskAddressSpace + resource::mostGlyphTableBytes, fileBytes);
+    case Task::Sound:
+        return resource::workerAddressSpace(resource::soundTaskAddressSpace, fileBytes);
+    case Task::OpenTrack:
+    case Task::TrackChunk:
+    case Task::SeekTrack:
+        break;
+    }
+    return resource::workerAddressSpace(resource::trackTaskAddressSpace, fileBytes);
 #endif
 }
 

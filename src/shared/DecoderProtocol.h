@@ -98,8 +98,9 @@ std::string lateReason(Task task);
 // The line for a file not started once the tree's loading time is spent.
 std::string loadingSpentReason();
 
-// The memory a worker given a task may take at most.
-std::uint64_t memoryFor(Task task);
+// The memory a worker given a task on a file of `fileBytes` may take at
+// most.
+std::uint64_t memoryFor(Task task, std::uint64_t fileBytes);
 
 // The bytes of room an ask claims, its numbers checked: its image's or its
 // samples', or the longest effect's for a sound whose header tells no

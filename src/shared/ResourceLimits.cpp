@@ -144,9 +144,9 @@ std::string storeBudgetRefusal()
            " MiB for all files together is spent by the files before it";
 }
 
-std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes, unsigned fileCopies)
+std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes)
 {
-    return workerBaseAddressSpace + std::uint64_t{fileCopies} * fileBytes + taskBytes;
+    return workerBaseAddressSpace + fileBytes + taskBytes;
 }
 
 } // namespace resource

@@ -378,12 +378,6 @@ constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} *
 constexpr int mostTrackCorePercent = 10;
 constexpr std::chrono::seconds trackShareWindow{3};
 
-// The track's worker's memory, a limit of its own: the game's track
-// playing, its worker's address space peaked at 19 MiB, libraries, the
-// file's 1.8 MiB and the chunk's room together; with the most file the
-// game reads mapped beside it, and as much again for a decoder's tables,
-// this.
-constexpr std::uint64_t mostTrackWorkerBytes = largestFile + (64u << 20);
 
 // Workers that decode side by side. The game's 20 files load fastest with
 // 3 or 4 (each worker's start costs about 2 ms; more than 4 gain nothing
@@ -436,8 +430,9 @@ constexpr std::uint64_t mostBytesInFlight = 64u << 20;
 // for its first request, a worker's program, decoder libraries, stack and
 // heap take 10.7 MiB; a track's decoders add under 1 MiB while it plays.
 constexpr std::uint64_t workerBaseAddressSpace = 16u << 20;
-// Beside that, each task maps its file's region, decodes from a copy of
-// it (the track from the region itself) and needs the most below:
+// Beside that, each task maps its file, which its decoders read where it
+// lies, and needs the most below (the figures measured while the decoders
+// still read a copy of the file, which they no longer hold):
 //   a texture, libjpeg's working memory and the pixels' room together at
 //   most mostJpegDecodeBytes: a 4096 x 4096 PNG stored in 64 MiB peaked at
 //   203 MiB, the same as a progressive JPEG of 4.7 MB without subsampling
@@ -450,21 +445,22 @@ constexpr std::uint64_t workerBaseAddressSpace = 16u << 20;
 //   and 67 MiB, an MP3 and an Ogg Vorbis file of five minutes at 20.5 and
 //   19.6 MiB.
 // The game lowers a worker's limit to its task's need right before it
-// hands the worker the file (WorkerProcess::limitMemory).
+// hands the worker the file (WorkerProcess::limitMemory): the track's
+// worker, which lives as long as the level plays, is held to what a track
+// needs.
 constexpr std::uint64_t textureTaskAddressSpace = mostJpegDecodeBytes;
 constexpr std::uint64_t soundTaskAddressSpace = 2 * mostSoundEffectBytes;
 constexpr std::uint64_t fontTaskAddressSpace = mostFontBytes;
 constexpr std::uint64_t trackTaskAddressSpace = mostTrackChunkBytes;
-// A worker's need for a task of `taskBytes` on a file of `fileBytes` that
-// it holds `fileCopies` times (2, or the track's 1).
-std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes, unsigned fileCopies);
+// A worker's need for a task of `taskBytes` on a file of `fileBytes`.
+std::uint64_t workerAddressSpace(std::uint64_t taskBytes, std::uintmax_t fileBytes);
 // What a worker sets itself before it knows its task: the largest need,
-// a texture from a file of largestFile bytes (440 MiB). A worker past its
+// a texture from a file of largestFile bytes (312 MiB). A worker past its
 // limit fails its allocation and ends, and its file is skipped. The
 // sanitizer build's worker has none, as AddressSanitizer reserves
 // terabytes of shadow memory.
 constexpr std::uint64_t mostWorkerAddressSpace =
-    workerBaseAddressSpace + 2 * std::uint64_t{largestFile} + textureTaskAddressSpace;
+    workerBaseAddressSpace + std::uint64_t{largestFile} + textureTaskAddressSpace;
 
 // The descriptors a worker may hold (RLIMIT_NOFILE): its standard
 // streams, its channel, the track's two regions that it keeps while the
