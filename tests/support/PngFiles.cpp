@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -17,8 +18,9 @@ void appendTo(png_structp png, png_bytep data, std::size_t length)
 
 void flushNothing(png_structp) {}
 
-// Stored: a gradient, at compression level 0. Packed: one flat grey, at 9.
-std::vector<unsigned char> greyPng(unsigned width, unsigned height, bool packed)
+// Stored: a gradient, at compression level 0. Packed: one flat grey, at 9,
+// with a comment of `comment` bytes.
+std::vector<unsigned char> greyPng(unsigned width, unsigned height, bool packed, std::size_t comment = 0)
 {
     std::vector<unsigned char> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -32,6 +34,14 @@ std::vector<unsigned char> greyPng(unsigned width, unsigned height, bool packed)
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    std::string text(comment, ' ');
+    png_text note{};
+    note.compression = PNG_TEXT_COMPRESSION_NONE;
+    note.key = const_cast<char*>("Comment");
+    note.text = text.data();
+    note.text_length = text.size();
+    if (comment > 0)
+        png_set_text(png, info, &note, 1);
     png_write_info(png, info);
     std::vector<png_byte> row(width);
     for (unsigned y = 0; y < height; ++y) {
@@ -53,5 +63,9 @@ std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height)
 
 std::vector<unsigned char> packedGreyPng(unsigned width, unsigned height)
 {
-    return greyPng(width, height, true);
+    // The comment makes the file hold a byte for every 1024 of its pixels,
+    // as the limits ask of one this large.
+    const std::size_t least = std::size_t{width} * height * 4 / 1024;
+    const std::size_t bare = greyPng(width, height, true).size();
+    return greyPng(width, height, true, bare < least ? least - bare : 0);
 }

@@ -10,6 +10,7 @@
 // whatever its size, for tests of how much the store holds.
 std::vector<unsigned char> storedGreyPng(unsigned width, unsigned height);
 
-// A flat grey PNG packed as tightly as deflate goes: 4096 x 4096, 64 MiB
-// of RGBA once decoded, in about 16 KiB.
+// A flat grey PNG packed as tightly as deflate goes, with a comment that
+// makes it the least file the limits let hold its pixels: 4096 x 4096,
+// 64 MiB of RGBA once decoded, in 64 KiB.
 std::vector<unsigned char> packedGreyPng(unsigned width, unsigned height);
