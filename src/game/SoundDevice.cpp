@@ -13,11 +13,29 @@
 
 namespace {
 
+// Set before the game starts a thread, read on the one that opens the
+// device.
+bool alsaQuiet = false;
+
 #ifndef _WIN32
 // ALSA's error handler type, snd_lib_error_handler_t: the game includes
 // no ALSA header, as it never calls ALSA but for this.
 void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 #endif
+
+// OpenAL Soft opens this very library for its ALSA driver, on this thread,
+// and ALSA keeps one error handler for all its callers; the handle stays
+// open for the game's life. Without ALSA there is nothing to quiet.
+void quietAlsa()
+{
+#ifndef _WIN32
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+        using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+        if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(ignoreAlsa);
+    }
+#endif
+}
 
 } // namespace
 
@@ -29,21 +47,16 @@ void quietSoundLibraries()
     _putenv_s("ALSOFT_LOGLEVEL", "0");
 #else
     setenv("ALSOFT_LOGLEVEL", "0", 1);
-    // OpenAL Soft opens this very library for its ALSA driver, and ALSA
-    // keeps one error handler for all its callers; the handle stays open
-    // for the game's life. Without ALSA there is nothing to quiet.
-    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
-        using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
-        if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-            set(ignoreAlsa);
-    }
 #endif
+    alsaQuiet = true;
 }
 
 std::string soundDeviceRefusal()
 {
     // OpenAL's error codes say little here (OpenAL Soft 1.19 reports a
     // missing device as out of memory); its own log names the cause.
+    if (alsaQuiet)
+        quietAlsa();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (device == nullptr)
         return "the default sound device cannot be opened";

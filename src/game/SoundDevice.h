@@ -20,5 +20,6 @@ std::string soundDeviceRefusal();
 // ahead of the game's own line that says so. Both keep quiet from here on,
 // unless the player asks for OpenAL Soft's log (ALSOFT_LOGLEVEL), which
 // then gets ALSA's too. It changes the environment, so it comes before the
-// game starts a thread.
+// game starts a thread; ALSA is quieted as soundDeviceRefusal opens the
+// device, on whose thread OpenAL Soft loads it anyway.
 void quietSoundLibraries();

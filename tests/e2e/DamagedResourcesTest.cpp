@@ -702,18 +702,22 @@ std::vector<Row> damagedFileRows()
 std::vector<Row> nameRows()
 {
     return {
-        // None of these is a key the level asks for; they load and stay unused.
-        runs("OddNamesBesideTheLevel",
-             [](FixtureTree& t) {
-                 const sf::Image small = solidImage(4, 4, paint::finish);
-                 for (const char* name : {"\xff\xfe bag.png", "with space.png", ".hidden", ".hidden.png", "a.b.png",
-                                          "noext", "name.", "..png", "monster .png", "tomblin.png.bak"})
-                     writeImage(t.textures() / name, small);
-                 for (const char* name : {"\xc3\x28.ttf", "quick sand.ttf", ".quicksand"})
-                     fs::copy_file(quicksandFont(), t.fonts() / name);
-                 for (const char* name : {"\xff.wav", "two words.wav", ".hidden.wav", "a.b.c.wav", "noext"})
-                     writeFile(t.sounds() / name, goodWav());
-             }),
+        // None of these is a key the level asks for; they load and stay
+        // unused, but for .hidden.png, whose name .hidden has already.
+        runs(
+            "OddNamesBesideTheLevel",
+            [](FixtureTree& t) {
+                const sf::Image small = solidImage(4, 4, paint::finish);
+                for (const char* name : {"\xff\xfe bag.png", "with space.png", ".hidden", ".hidden.png", "a.b.png",
+                                         "noext", "name.", "..png", "monster .png", "tomblin.png.bak"})
+                    writeImage(t.textures() / name, small);
+                for (const char* name : {"\xc3\x28.ttf", "quick sand.ttf", ".quicksand"})
+                    fs::copy_file(quicksandFont(), t.fonts() / name);
+                for (const char* name : {"\xff.wav", "two words.wav", ".hidden.wav", "a.b.c.wav", "noext"})
+                    writeFile(t.sounds() / name, goodWav());
+            },
+            literal("korvandi: res/textures/.hidden and .hidden.png share the name .hidden: taking .hidden, leaving "
+                    ".hidden.png")),
         runs("BagWithoutExtension", [](FixtureTree& t) { fs::rename(textureFile(t, "bag_0"), t.textures() / "bag_0"); })
             .showing(bagShown),
         runs("BagWithTrailingPeriod",

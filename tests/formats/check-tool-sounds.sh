@@ -18,19 +18,20 @@ export ALSOFT_DRIVERS=null
 quiet() { "$@" >/dev/null 2>&1 || { echo "check-tool-sounds: $* failed" >&2; exit 1; }; }
 sox -D -n -r 44100 -c 2 -b 16 source.wav synth 1 pluck C3 pluck E3 gain -3
 mkdir sounds refused
+# Each under a name of its own, as the store takes one file for each name.
 quiet sox source.wav sounds/sox.wav
 quiet sox source.wav -b 24 sounds/sox-24.wav
 quiet sox source.wav -e floating-point sounds/sox-float.wav
-for kind in flac ogg aiff au caf; do quiet sox source.wav "sounds/sox.$kind"; done
+for kind in flac ogg aiff au caf; do quiet sox source.wav "sounds/sox-$kind.$kind"; done
 tags=(-metadata title=Title -metadata artist=Artist)
-for kind in wav flac aiff caf w64 mp3; do quiet ffmpeg -i source.wav "${tags[@]}" "sounds/ffmpeg.$kind"; done
-quiet ffmpeg -i source.wav "${tags[@]}" -c:a libvorbis sounds/ffmpeg.ogg
-quiet ffmpeg -i source.wav "${tags[@]}" -c:a libopus sounds/ffmpeg.opus
-quiet ffmpeg -i source.wav -c:a mp2 sounds/ffmpeg.mp2
+for kind in wav flac aiff caf w64 mp3; do quiet ffmpeg -i source.wav "${tags[@]}" "sounds/ffmpeg-$kind.$kind"; done
+quiet ffmpeg -i source.wav "${tags[@]}" -c:a libvorbis sounds/ffmpeg-ogg.ogg
+quiet ffmpeg -i source.wav "${tags[@]}" -c:a libopus sounds/ffmpeg-opus.opus
+quiet ffmpeg -i source.wav -c:a mp2 sounds/ffmpeg-mp2.mp2
 quiet ffmpeg -i source.wav -rf64 always sounds/ffmpeg-rf64.wav
 # Written to a pipe: the FLAC's length and the MP3's Xing header blank.
-ffmpeg -loglevel error -i source.wav -f flac - >sounds/ffmpeg-pipe.flac
-ffmpeg -loglevel error -i source.wav -f mp3 - >sounds/ffmpeg-pipe.mp3
+ffmpeg -loglevel error -i source.wav -f flac - >sounds/ffmpeg-pipe-flac.flac
+ffmpeg -loglevel error -i source.wav -f mp3 - >sounds/ffmpeg-pipe-mp3.mp3
 quiet flac -T TITLE=Title source.wav -o sounds/flac.flac
 quiet oggenc -t Title -a Artist source.wav -o sounds/oggenc.ogg
 quiet opusenc --title Title --artist Artist source.wav sounds/opusenc.opus
@@ -47,7 +48,7 @@ if [ -s said.txt ]; then
   cat said.txt >&2
   fail=1
 fi
-for track in sounds/ffmpeg-pipe.flac sounds/lame.mp3; do
+for track in sounds/ffmpeg-pipe-flac.flac sounds/lame.mp3; do
   "$probe" music "$track" 2>said.txt
   if [ -s said.txt ]; then
     echo "check-tool-sounds: $track did not play silently as the track:" >&2
