@@ -131,7 +131,7 @@ std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
     const decoding::Answer& sound = outcome.result.answer;
     const SfmlQuiet quiet;
     if (!buffer.loadFromSamples(reinterpret_cast<const sf::Int16*>(outcome.result.room.data()),
-                                decoding::sampleCount(sound), sound.width, sound.height))
+                                sound.frames * sound.channels, sound.channels, sound.sampleRate))
         return "SFML cannot make a sound buffer of it";
     return "";
 }
@@ -141,7 +141,7 @@ std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
 // in OpenAL's; a font's bytes and what FreeType allocates for it.
 std::uint64_t heldBy(const sf::Texture& texture)
 {
-    return std::uint64_t{texture.getSize().x} * texture.getSize().y * resource::imageBytesPerPixel;
+    return resource::imageBytes(texture.getSize().x, texture.getSize().y).value_or(0);
 }
 
 std::uint64_t heldBy(const sf::SoundBuffer& buffer)
@@ -160,13 +160,13 @@ std::uint64_t willHold(Kind kind, const DecoderPool::Outcome& outcome)
     const decoding::Answer& answer = outcome.result.answer;
     switch (kind) {
     case Kind::Textures:
-        return std::uint64_t{answer.width} * answer.height * resource::imageBytesPerPixel;
+        return resource::imageBytes(answer.width, answer.height).value_or(0);
     case Kind::Fonts:
         return outcome.bytes.size() + answer.fontBytes;
     case Kind::Sounds:
         break;
     }
-    return decoding::sampleCount(answer) * sizeof(sf::Int16) * 2;
+    return answer.frames * answer.channels * sizeof(sf::Int16) * 2;
 }
 
 template <typename Table>

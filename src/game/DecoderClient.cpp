@@ -11,100 +11,152 @@
 
 using decoding::Answer;
 using decoding::Request;
+using decoding::Says;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An answer and its reason: one byte more than the longest, so that a
-// longer message shows as one.
-constexpr std::size_t mostAnswerBytes = sizeof(Answer) + resource::mostReasonBytes + 1;
+// What a client without a grant of its own gives: whatever is asked for,
+// as the checked ask is within the limits.
+std::shared_ptr<void> grantAll(std::uint64_t)
+{
+    return std::make_shared<int>(0);
+}
 
 } // namespace
 
-DecoderClient::DecoderClient(std::filesystem::path program) : program(std::move(program)) {}
+DecoderClient::DecoderClient(std::filesystem::path program, Spare spare) : program(std::move(program)), spare(spare) {}
+
+DecoderClient::~DecoderClient()
+{
+    stop();
+}
+
+std::string DecoderClient::stopBusy()
+{
+    std::unique_ptr<Worker> ended;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        ended.swap(busy);
+    }
+    return ended ? ended->process.stop() : "";
+}
 
 void DecoderClient::stop()
 {
-    std::unique_ptr<WorkerProcess> ended;
+    stopBusy();
+    std::unique_ptr<Worker> ended;
     const std::lock_guard<std::mutex> lock(guard);
-    ended.swap(worker);
+    ended.swap(waiting);
 }
 
 void DecoderClient::interrupt()
 {
     const std::lock_guard<std::mutex> lock(guard);
-    if (worker)
-        worker->interrupt();
+    if (busy)
+        busy->process.interrupt();
+    if (waiting)
+        waiting->process.interrupt();
 }
 
 void DecoderClient::start()
 {
-    if (worker)
+    if (waiting)
         return;
-    auto started = std::make_unique<WorkerProcess>(program);
+    auto started = std::make_unique<Worker>(program);
     const std::lock_guard<std::mutex> lock(guard);
-    worker = std::move(started);
-    confined = false;
+    waiting = std::move(started);
+}
+
+void DecoderClient::takeWorker()
+{
+    stopBusy();
+    start();
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        busy = std::move(waiting);
+    }
+    if (spare == Spare::Kept)
+        start();
 }
 
 std::string DecoderClient::ready()
 {
-    start();
-    if (confined)
-        return "";
-    if (!worker->startFailure().empty()) {
-        const std::string why = worker->startFailure();
-        stop();
+    if (!busy->check.answered() && busy->process.startFailure().empty()) {
+        // Its first message, taken as any other.
+        std::vector<unsigned char> hello(AnswerCheck::mostMessageBytes);
+        std::size_t received = 0;
+        const WorkerProcess::Reply reply =
+            busy->process.receive(hello.data(), hello.size(), received, Clock::now() + resource::longestWorkerStart);
+        if (reply != WorkerProcess::Reply::Received && reply != WorkerProcess::Reply::Smuggled)
+            return "the decoder did not start (" + stopBusy() + ")";
+        const AnswerCheck::Checked checked = busy->check.check(hello.data(), received);
+        if (reply == WorkerProcess::Reply::Smuggled || !checked.fault.empty()) {
+            stopBusy();
+            return "the decoder's answer does not add up (" +
+                   (checked.fault.empty() ? std::string("a message with descriptors") : checked.fault) + ")";
+        }
+        if (checked.answer.says == Says::Refused) {
+            stopBusy();
+            return "the decoder cannot be confined: " + printableText(checked.reason);
+        }
+    }
+    if (!busy->process.startFailure().empty()) {
+        const std::string why = busy->process.startFailure();
+        stopBusy();
         return why;
     }
-    std::vector<unsigned char> hello(mostAnswerBytes);
-    std::size_t received = 0;
-    const WorkerProcess::Reply reply =
-        worker->receive(hello.data(), hello.size(), received, Clock::now() + resource::longestWorkerStart);
-    Answer answer;
-    if (reply == WorkerProcess::Reply::Received && received >= sizeof answer)
-        std::memcpy(&answer, hello.data(), sizeof answer);
-    std::string why;
-    if (reply != WorkerProcess::Reply::Received || received < sizeof answer)
-        why = "the decoder did not start (" + worker->stop() + ")";
-    else if (answer.refused != 0)
-        why = "the decoder cannot be confined: " +
-              printableText(std::string(reinterpret_cast<const char*>(hello.data()) + sizeof answer,
-                                        std::min(received - sizeof answer, std::size_t{answer.reasonBytes})));
-    if (!why.empty())
-        stop();
-    confined = why.empty();
-    return why;
+    return "";
+}
+
+DecoderClient::Result DecoderClient::fault(const std::string& what)
+{
+    stopBusy();
+    Result result;
+    result.refusal = "the decoder's answer does not add up (" + what + ")";
+    return result;
 }
 
 DecoderClient::Result DecoderClient::run(Request request, const std::vector<unsigned char>& file,
                                          std::chrono::milliseconds deadline, const std::string& late,
                                          const Reserve& reserve)
 {
+    takeWorker();
     request.fileBytes = file.size();
-    request.asks = reserve ? 1 : 0;
-    request.roomBytes = decoding::roomFor(request.task);
+    request.roomBytes = decoding::roomWithRequest(request.task);
     std::vector<SharedRegion> regions;
     regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.fileBytes)));
-    regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
-    if (regions[0].empty() || regions[1].empty()) {
-        Result none;
-        none.refusal = "no memory to hand the file to the decoder";
-        return none;
+    if (request.roomBytes > 0)
+        regions.push_back(SharedRegion::make(static_cast<std::size_t>(request.roomBytes)));
+    for (const SharedRegion& region : regions) {
+        if (region.empty()) {
+            stopBusy();
+            Result none;
+            none.refusal = "no memory to hand the file to the decoder";
+            return none;
+        }
     }
     if (!file.empty())
         std::memcpy(regions[0].data(), file.data(), file.size());
-    return exchange(request, std::move(regions), deadline, late, reserve);
+    Result result = exchange(request, std::move(regions), deadline, late, reserve ? reserve : Reserve(grantAll));
+    // The track's worker holds the track open; any other has done its file.
+    if (request.task != decoding::Task::OpenTrack || !result.refusal.empty())
+        stopBusy();
+    return result;
 }
 
-DecoderClient::Result DecoderClient::ask(const Request& request, std::chrono::milliseconds deadline,
-                                         const std::string& late)
+DecoderClient::Result DecoderClient::ask(Request request, std::chrono::milliseconds deadline, const std::string& late)
 {
+    if (!busy) {
+        Result none;
+        none.refusal = "no track is open";
+        return none;
+    }
     return exchange(request, {}, deadline, late, {});
 }
 
-DecoderClient::Result DecoderClient::exchange(const Request& request, std::vector<SharedRegion> regions,
+DecoderClient::Result DecoderClient::exchange(Request request, std::vector<SharedRegion> regions,
                                               std::chrono::milliseconds deadline, const std::string& late,
                                               const Reserve& reserve)
 {
@@ -112,55 +164,68 @@ DecoderClient::Result DecoderClient::exchange(const Request& request, std::vecto
     result.refusal = ready();
     if (!result.refusal.empty())
         return result;
+    request.serial = ++serial;
+    WorkerProcess& worker = busy->process;
+    AnswerCheck& check = busy->check;
     const SharedRegion* handed[] = {regions.size() > 0 ? &regions[0] : nullptr,
                                     regions.size() > 1 ? &regions[1] : nullptr};
-    std::vector<unsigned char> message(mostAnswerBytes);
-    std::size_t received = 0;
-    bool sent = worker->send(&request, sizeof request, handed, regions.size());
-    for (bool asked = false;;) {
+    check.sent(request);
+    bool sent = worker.send(&request, sizeof request, handed, regions.size());
+    Clock::time_point due = Clock::now() + deadline;
+    std::vector<unsigned char> message(AnswerCheck::mostMessageBytes);
+    AnswerCheck::Checked checked;
+    for (;;) {
+        std::size_t received = 0;
         const WorkerProcess::Reply reply =
-            sent ? worker->receive(message.data(), message.size(), received, Clock::now() + deadline)
-                 : WorkerProcess::Reply::Ended;
+            sent ? worker.receive(message.data(), message.size(), received, due) : WorkerProcess::Reply::Ended;
         if (reply == WorkerProcess::Reply::Late) {
-            stop();
+            stopBusy();
             result.late = true;
             result.refusal = late;
             return result;
         }
         if (reply == WorkerProcess::Reply::Ended) {
-            result.refusal = "the decoder stopped on it (" + worker->stop() + ")";
-            stop();
+            result.refusal = "the decoder stopped on it (" + stopBusy() + ")";
             return result;
         }
-        std::string fault;
-        if (received < sizeof(Answer) || received >= mostAnswerBytes) {
-            fault = "a message of " + std::to_string(received) + " bytes";
-        } else {
-            std::memcpy(&result.answer, message.data(), sizeof(Answer));
-            fault = decoding::answerFault(request, result.answer);
-            if (fault.empty() && received != sizeof(Answer) + result.answer.reasonBytes)
-                fault = "a reason of other than its " + std::to_string(result.answer.reasonBytes) + " bytes";
-            if (fault.empty() && result.answer.asks == 1 && (asked || result.answer.refused != 0))
-                fault = "a second request for room";
-        }
-        if (!fault.empty()) {
-            stop();
-            result.refusal = "the decoder's answer does not add up (" + fault + ")";
-            return result;
-        }
-        if (result.answer.asks == 0)
+        if (reply == WorkerProcess::Reply::Smuggled)
+            return fault("a message with descriptors");
+        checked = check.check(message.data(), received);
+        if (!checked.fault.empty())
+            return fault(checked.fault);
+        if (checked.answer.says != Says::AsksForRoom)
             break;
-        // The deadline starts again once the room is granted: the wait for
-        // it is the game's, not the worker's.
-        asked = true;
-        result.grant = reserve(decoding::bytesOf(request.task, result.answer));
-        Request grant = request;
-        grant.frame = result.grant ? 1 : 0;
-        sent = worker->send(&grant, sizeof grant, nullptr, 0);
+        // The room is made now, to the size asked for and only once it is
+        // granted; the game's wait for the grant is not the worker's time.
+        const Clock::time_point asked = Clock::now();
+        const std::uint64_t bytes = check.bytesOf(checked.answer);
+        result.grant = reserve(bytes);
+        SharedRegion room;
+        if (result.grant)
+            room = SharedRegion::make(static_cast<std::size_t>(bytes));
+        if (room.empty())
+            result.grant.reset();
+        due += Clock::now() - asked;
+        decoding::Grant grant;
+        grant.serial = request.serial;
+        grant.granted = room.empty() ? 0 : 1;
+        grant.roomBytes = room.size();
+        check.granted(room.size());
+        const SharedRegion* granted[] = {&room};
+        sent = worker.send(&grant, sizeof grant, granted, room.empty() ? 0 : 1);
+        result.room = std::move(room);
     }
-    if (result.answer.refused != 0) {
-        result.refusal = printableText(
-            std::string(reinterpret_cast<const char*>(message.data()) + sizeof(Answer), result.answer.reasonBytes));
+    result.answer = checked.answer;
+    // Nothing may follow the answer: a second one, or a flood, shows here
+    // or, for the track, as the next request's first message.
+    std::size_t more = 0;
+    const WorkerProcess::Reply after = worker.receive(message.data(), message.size(), more, Clock::now());
+    if (after == WorkerProcess::Reply::Received || after == WorkerProcess::Reply::Smuggled)
+        return fault("a message after its answer");
+    if (checked.answer.says == Says::Refused) {
+        result.refusal = printableText(checked.reason);
+        result.room = SharedRegion();
+        result.grant.reset();
         return result;
     }
     if (regions.size() > 1)

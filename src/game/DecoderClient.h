@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include "game/AnswerCheck.h"
 #include "game/WorkerProcess.h"
 #include "shared/DecoderProtocol.h"
 #include "shared/SharedRegion.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,12 +17,19 @@
 #include <string>
 #include <vector>
 
-// One decoder worker as the game uses it: started when first needed, told
-// one request at a time, and killed and started again after a file it was
-// late on, stopped on, or answered what cannot be true.
+// Decoder workers as the game uses them: one worker a file, which ends
+// with its result, so that a file that takes its worker over decides
+// nothing about the next; only the track's worker lives on, holding the
+// track open, until the track ends. A worker that is late, stops, or says
+// what does not add up is killed. A client that keeps a spare starts the
+// next file's worker while this one decodes.
 class DecoderClient {
 public:
-    explicit DecoderClient(std::filesystem::path program);
+    enum class Spare { None, Kept };
+    explicit DecoderClient(std::filesystem::path program, Spare spare = Spare::None);
+    ~DecoderClient();
+    DecoderClient(const DecoderClient&) = delete;
+    DecoderClient& operator=(const DecoderClient&) = delete;
 
     // Grants the room a worker asks for, `bytes` of it: a token that holds
     // the grant for as long as it lives, or none where none is granted.
@@ -33,40 +42,53 @@ public:
         bool late = false;
         decoding::Answer answer;
         // What the worker made of the file: pixels or samples, as its
-        // answer says, which the game has checked.
+        // answer says, which the game has checked; the track's chunks.
         SharedRegion room;
         // The grant of the room, given back with the result.
         std::shared_ptr<void> grant;
     };
 
-    // A request with the file's bytes, and a room of what the task needs
-    // at most. `late` is the reason for a file not done by the deadline.
-    // With `reserve`, a worker asks for its room before it fills it.
+    // A request with the file's bytes. The deadline counts from the
+    // request, less the game's own wait for a grant; `late` is the reason
+    // for a file not done by then. Without `reserve`, what a worker asks
+    // for within the limits is granted.
     Result run(decoding::Request request, const std::vector<unsigned char>& file, std::chrono::milliseconds deadline,
                const std::string& late, const Reserve& reserve = {});
-    // A request on what the worker holds already: the track's chunks.
-    Result ask(const decoding::Request& request, std::chrono::milliseconds deadline, const std::string& late);
+    // A request on what the track's worker holds already: its chunks.
+    Result ask(decoding::Request request, std::chrono::milliseconds deadline, const std::string& late);
 
-    // Starts a worker, if none runs, without waiting for it: it gets ready
-    // meanwhile.
+    // Starts the next file's worker, if none waits, without waiting for
+    // it: it gets ready meanwhile.
     void start();
-    // Kills the worker, if one runs.
+    // Kills the workers, if any run.
     void stop();
-    // Kills the worker from another thread: what this one waits for ends.
+    // Kills the workers from another thread: what this one waits for ends.
     void interrupt();
 
 private:
-    // Starts a worker if none runs, and waits for it to say it is confined:
-    // why it cannot serve, or the empty string.
+    struct Worker {
+        explicit Worker(const std::filesystem::path& program) : process(program) {}
+        WorkerProcess process;
+        AnswerCheck check;
+    };
+
+    // The worker for the next file: the spare, or one started now.
+    void takeWorker();
+    // Waits for the worker's first message: why it cannot serve, or the
+    // empty string.
     std::string ready();
-    Result exchange(const decoding::Request& request, std::vector<SharedRegion> regions,
-                    std::chrono::milliseconds deadline, const std::string& late, const Reserve& reserve);
+    Result exchange(decoding::Request request, std::vector<SharedRegion> regions, std::chrono::milliseconds deadline,
+                    const std::string& late, const Reserve& reserve);
+    // Ends the busy worker, with how it ended.
+    std::string stopBusy();
+    Result fault(const std::string& what);
 
     std::filesystem::path program;
+    Spare spare;
+    std::uint32_t serial = 0;
     // Replaced only by the thread that uses the client, under the lock,
     // which interrupt() takes too.
     std::mutex guard;
-    std::unique_ptr<WorkerProcess> worker;
-    // The worker has said it is confined.
-    bool confined = false;
+    std::unique_ptr<Worker> busy;
+    std::unique_ptr<Worker> waiting;
 };

@@ -86,7 +86,9 @@ std::shared_ptr<DecoderPool::Batch> DecoderPool::submit(std::vector<Job> jobs)
         const unsigned count = std::min(resource::mostDecoderWorkers, cores);
         for (unsigned i = 0; i < count; ++i) {
             lanes.emplace_back([this] {
-                DecoderClient client(program());
+                // A worker a file, with the next one started beside it.
+                DecoderClient client(program(), DecoderClient::Spare::Kept);
+                client.start();
                 serve(client);
             });
         }

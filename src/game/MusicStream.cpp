@@ -38,8 +38,8 @@ std::string MusicStream::open(const std::filesystem::path& track)
     if (!opened.refusal.empty())
         return opened.refusal;
     room = std::move(opened.room);
-    channels = opened.answer.width;
-    rate = opened.answer.height;
+    channels = opened.answer.channels;
+    rate = opened.answer.sampleRate;
     initialize(channels, rate);
     return "";
 }
@@ -50,12 +50,6 @@ bool MusicStream::asked(const decoding::Request& request, decoding::Answer& answ
         return false;
     DecoderClient::Result result =
         decoder.ask(request, decoding::deadlineOf(request.task), decoding::lateReason(request.task));
-    // Each chunk is of the track as it was opened.
-    if (result.refusal.empty() && request.task == Task::TrackChunk &&
-        (result.answer.width != channels || result.answer.height != rate)) {
-        decoder.stop();
-        result.refusal = "its decoder's answer does not add up (a chunk of another format)";
-    }
     if (result.refusal.empty()) {
         answer = result.answer;
         return true;
@@ -70,13 +64,12 @@ bool MusicStream::onGetData(Chunk& data)
 {
     decoding::Request request;
     request.task = Task::TrackChunk;
-    request.roomBytes = room.size();
-    request.frame = rate;
+    request.frames = rate;
     decoding::Answer answer;
     if (!asked(request, answer))
         return false;
     data.samples = reinterpret_cast<const sf::Int16*>(room.data());
-    data.sampleCount = static_cast<std::size_t>(decoding::sampleCount(answer));
+    data.sampleCount = static_cast<std::size_t>(answer.frames * channels);
     // A short chunk is the end of the track: SoundStream then seeks back
     // to the start when it loops, or stops.
     return answer.frames == rate;
@@ -90,7 +83,7 @@ void MusicStream::onSeek(sf::Time offset)
         return;
     decoding::Request request;
     request.task = Task::SeekTrack;
-    request.frame = static_cast<std::uint64_t>(offset.asMicroseconds()) * rate / 1000000;
+    request.seekFrame = static_cast<std::uint64_t>(offset.asMicroseconds()) * rate / 1000000;
     decoding::Answer answer;
     asked(request, answer);
 }

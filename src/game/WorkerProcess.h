@@ -32,9 +32,12 @@ public:
     // the worker is gone.
     bool send(const void* bytes, std::size_t count, const SharedRegion* const* regions, std::size_t regionCount);
 
-    enum class Reply { Received, Late, Ended };
-    // One message of at most `count` bytes by the deadline, its length in
-    // `received`; a longer one is cut to `count`, and `received` says more.
+    // Smuggled: the message came with descriptors or handles, which a
+    // worker has no business sending; they are closed unused.
+    enum class Reply { Received, Late, Ended, Smuggled };
+    // One message of at most `count` bytes by the deadline, its whole
+    // length in `received`; a longer one is cut to `count`, and `received`
+    // says more.
     Reply receive(void* into, std::size_t count, std::size_t& received, Deadline deadline);
 
     // Kills the worker if it still runs, waits for its end and says how it

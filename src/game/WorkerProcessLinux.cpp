@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,13 +113,34 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
             return Reply::Late;
         if (ready < 0)
             return Reply::Ended;
-        // A message with descriptors in it from a worker is a fault: they
-        // are closed unread.
-        const ssize_t got = recv(channel, into, count, MSG_TRUNC | MSG_CMSG_CLOEXEC);
+        // Room for a few descriptors, so that any that come show, and are
+        // closed; with more, the kernel says it cut them (MSG_CTRUNC).
+        iovec part{into, count};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * DecoderChannel::mostRegions)] = {};
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(channel, &message, MSG_TRUNC | MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             return Reply::Ended;
         received = static_cast<std::size_t>(got);
-        return Reply::Received;
+        if ((message.msg_flags & MSG_CTRUNC) == 0 && message.msg_controllen == 0)
+            return Reply::Received;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const std::size_t handles = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < handles; ++i) {
+                int handle;
+                std::memcpy(&handle, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+                close(handle);
+            }
+        }
+        return Reply::Smuggled;
     }
 }
 

@@ -378,8 +378,9 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
         return Reply::Ended;
     const FineTimer timer;
     // A pipe has no deadline of its own: what it holds is looked at, and
-    // read, until the whole message is there. The bytes past `count`, and
-    // any handles a worker has no business sending, are read and dropped.
+    // read, until the whole message is there. The bytes past `count` are
+    // read and dropped; handle values, which a worker has no business
+    // sending, are read, dropped and told.
     DecoderChannel::Frame frame;
     std::uint64_t read = 0;
     std::uint64_t whole = sizeof frame;
@@ -413,7 +414,7 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
                     sizeof frame + std::uint64_t{frame.bytes} + std::uint64_t{frame.handles} * sizeof(std::uint64_t);
             if (read == whole) {
                 received = frame.bytes;
-                return Reply::Received;
+                return frame.handles == 0 ? Reply::Received : Reply::Smuggled;
             }
         }
         // Looked at while bytes come too: a worker may send without end.

@@ -8,15 +8,17 @@
 #include <string>
 
 // What the game and a decoder worker say to each other. The game sends a
-// request and, with it, two shared regions: the file's bytes, and room for
-// what the worker makes of them. The worker answers with an Answer and, for
-// a refusal, its reason as text. Both are plain fixed-size records: the two
-// sides are one build, so they share the layout.
+// Request with the file's bytes in a shared region; a task that asks for
+// room (Texture, Sound) gets it only with the Grant, made to the size the
+// worker asked for. The worker answers with Answers, each saying one thing
+// (Says), a refusal with its reason as text after it. All are plain
+// fixed-size records: the two sides are one build, so they share the
+// layout.
 //
-// Every number the worker sends is the worker's word only: the game checks
-// it against its own limits and against the room it gave (answerFault)
-// before it reads a byte of the result, and a worker whose answer does not
-// add up is killed.
+// Every number the worker sends is the worker's word only: the game holds
+// each message, the first one included, against what may come at that
+// moment and against its own limits (game/AnswerCheck) before it reads a
+// byte of the result, and a worker whose message does not fit is killed.
 namespace decoding {
 
 enum class Task : std::uint32_t {
@@ -26,57 +28,65 @@ enum class Task : std::uint32_t {
     Font,
     // A sound effect's 16-bit samples, whole.
     Sound,
-    // The track: opened, then decoded a chunk at a time from the room,
-    // which stays the worker's until the track ends.
+    // The track: opened, then decoded a chunk at a time into the room that
+    // came with it, which stays the worker's until the track ends.
     OpenTrack,
     TrackChunk,
     SeekTrack,
-    // Only the tests' own worker answers these: it crashes, never
-    // answers, or tries what its confinement forbids. It also answers a
-    // texture whose file says "overstate" with what cannot be true.
-    Crash,
-    Hang,
-    OpenFile,
-    MakeSocket,
-    RunProgram,
 };
 
 struct Request {
     Task task = Task::Texture;
+    // Told back in every answer to this request, so that an answer to
+    // another one shows.
+    std::uint32_t serial = 0;
     // The file's bytes at the start of the first region.
     std::uint64_t fileBytes = 0;
-    // The room in the second region.
+    // The room in the second region, where one comes with the request.
     std::uint64_t roomBytes = 0;
-    // SeekTrack: the frame to go on from; TrackChunk: the frames wanted;
-    // a grant: 1 for room granted, 0 for none.
-    std::uint64_t frame = 0;
-    // 1: the worker asks for its room before it fills it (Texture, Sound),
-    // and waits for the game's grant.
-    std::uint32_t asks = 0;
+    // TrackChunk: the most frames wanted.
+    std::uint64_t frames = 0;
+    // SeekTrack: the frame to go on from.
+    std::uint64_t seekFrame = 0;
+};
+
+// The game's word on a worker's ask: the room, in one region that comes
+// with it, or none.
+struct Grant {
+    std::uint32_t serial = 0;
+    std::uint32_t granted = 0;
+    std::uint64_t roomBytes = 0;
+};
+
+enum class Says : std::uint32_t {
+    // The worker's first message: confined and waiting for a request.
+    Ready = 1,
+    // The file, or the worker's confinement, gives nothing: reasonBytes of
+    // text follow.
+    Refused,
+    // An image's width and height, or a sound's channels, rate and frames,
+    // read from the header: the room they need, asked for before a pixel
+    // or a sample is decoded.
+    AsksForRoom,
+    // The task is done: the image, the sound or the chunk is in the room,
+    // the font was checked, the track opened or sought.
+    Done,
 };
 
 struct Answer {
-    // 0: done; 1: refused, with reasonBytes of text after the answer.
-    std::uint32_t refused = 0;
+    Says says = Says::Done;
+    std::uint32_t serial = 0;
     std::uint32_t reasonBytes = 0;
-    // An image's size, or a sound's channels and rate.
+    // An image's size in pixels.
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // A sound's frames in the room, or a track chunk's. An opened track
-    // has none.
+    // A sound's, a track's or a chunk's.
+    std::uint32_t channels = 0;
+    std::uint32_t sampleRate = 0;
     std::uint64_t frames = 0;
     // What FreeType allocated to check a font.
     std::uint64_t fontBytes = 0;
-    // 1: not the answer yet, but the worker asking for room for the image
-    // or the sound it describes; the game answers with a Request whose
-    // frame grants it (1) or not (0), and the answer follows.
-    std::uint32_t asks = 0;
 };
-
-// Why the worker's answer to `request` cannot be true, or the empty
-// string: a reason of no text or of more than mostReasonBytes, pixels or
-// samples beyond the room or the game's limits, a result for a refusal.
-std::string answerFault(const Request& request, const Answer& answer);
 
 // How long a worker may take over a task, and the line for a file whose
 // worker was killed at that deadline.
@@ -85,13 +95,9 @@ std::string lateReason(Task task);
 // The line for a file not started once the tree's loading time is spent.
 std::string loadingSpentReason();
 
-// The room a task's result needs at most.
-std::uint64_t roomFor(Task task);
-
-// The bytes of room an answer's image or samples fill.
-std::uint64_t bytesOf(Task task, const Answer& answer);
-
-// Samples in a sound's or a chunk's answer.
-std::uint64_t sampleCount(const Answer& answer);
+// Whether the worker asks for its room before it fills it.
+bool asksForRoom(Task task);
+// The room that comes with the request itself (the track's chunks).
+std::uint64_t roomWithRequest(Task task);
 
 } // namespace decoding

@@ -20,13 +20,20 @@ std::string fileSizeRefusal(std::uintmax_t fileSize)
            std::to_string(largestFile >> 20) + " MiB)";
 }
 
+std::optional<std::uint64_t> imageBytes(std::uint64_t width, std::uint64_t height)
+{
+    if (width > mostImageSide || height > mostImageSide)
+        return std::nullopt;
+    return width * height * imageBytesPerPixel;
+}
+
 std::string imageRefusal(unsigned width, unsigned height, std::uintmax_t fileSize)
 {
     const std::string size = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    const std::uint64_t bytes = std::uint64_t{width} * height * imageBytesPerPixel;
-    if (bytes > mostImageBytes)
+    const std::optional<std::uint64_t> bytes = imageBytes(width, height);
+    if (!bytes || *bytes > mostImageBytes)
         return size + " is more than the game decodes (" + std::to_string(mostImageBytes >> 20) + " MiB of pixels)";
-    if (decodesBeyondFile(bytes, fileSize))
+    if (decodesBeyondFile(*bytes, fileSize))
         return size + " cannot be held in a file of " + std::to_string(fileSize) + " bytes";
     return "";
 }

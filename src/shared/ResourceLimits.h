@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What a resource file may ask of the game, checked against what its
@@ -52,6 +53,15 @@ constexpr unsigned imageBytesPerPixel = 4;
 // twice on their way to the graphics driver, which keeps its own copy.
 // 4096 x 4096 is far beyond the game's art and its 800 x 800 window.
 constexpr std::uint64_t mostImageBytes = 64u << 20;
+
+// The widest or the tallest an image may be: one row of all the pixels
+// mostImageBytes holds. Each side is held to it before the two are
+// multiplied, so that no product of a worker's numbers can wrap.
+constexpr std::uint64_t mostImageSide = mostImageBytes / imageBytesPerPixel;
+
+// The bytes of an image's RGBA pixels, or none for a side of more than
+// mostImageSide: the one place a size in pixels becomes bytes.
+std::optional<std::uint64_t> imageBytes(std::uint64_t width, std::uint64_t height);
 
 // An image of at most mostImageBytes whose RGBA pixels its file can hold.
 // Whether the graphics driver takes a texture of its size is SFML's to say,

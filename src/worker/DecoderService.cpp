@@ -10,19 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef KORVANDI_TEST_REQUESTS
-#ifdef _WIN32
-// winsock2.h before windows.h, which would bring the older winsock.h.
-#include <winsock2.h>
-
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-#endif
-
 using decoding::Answer;
 using decoding::Request;
 using decoding::Task;
@@ -35,7 +22,7 @@ Answer refusal(const std::string& why, std::string& reason)
     reason = why.substr(0, resource::mostReasonBytes);
     if (reason.empty())
         reason = "refused without a reason";
-    answer.refused = 1;
+    answer.says = decoding::Says::Refused;
     answer.reasonBytes = static_cast<std::uint32_t>(reason.size());
     return answer;
 }
@@ -47,116 +34,31 @@ std::vector<unsigned char> fileOf(const Request& request, const std::vector<Shar
     return std::vector<unsigned char>(start, start + request.fileBytes);
 }
 
-bool hasRegions(const std::vector<SharedRegion>& regions)
+bool hasFile(const std::vector<SharedRegion>& regions)
 {
-    return regions.size() == 2 && !regions[0].empty() && !regions[1].empty();
+    return !regions.empty() && !regions[0].empty();
 }
 
-// The pixels go straight into the room the game shares, once it has
-// granted that much, where the request says to ask.
-class SharedPixelRoom : public resource::PixelRoom {
+// The pixels go straight into the room the game grants, made to the size
+// the header told.
+class GrantedPixelRoom : public resource::PixelRoom {
 public:
-    SharedPixelRoom(const Request& request, SharedRegion& room, const DecoderService::Ask& ask)
-        : request(request), room(room), ask(ask)
-    {
-    }
+    explicit GrantedPixelRoom(const DecoderService::Ask& ask) : ask(ask) {}
 
     std::uint8_t* take(unsigned width, unsigned height) override
     {
         Answer asking;
-        asking.asks = 1;
         asking.width = width;
         asking.height = height;
-        if (decoding::bytesOf(Task::Texture, asking) > room.size() || (request.asks != 0 && !ask(asking)))
-            return nullptr;
-        return room.data();
+        room = ask(asking);
+        const std::optional<std::uint64_t> bytes = resource::imageBytes(width, height);
+        return bytes && *bytes <= room.size() ? room.data() : nullptr;
     }
 
 private:
-    const Request& request;
-    SharedRegion& room;
     const DecoderService::Ask& ask;
+    SharedRegion room;
 };
-
-#ifdef KORVANDI_TEST_REQUESTS
-#ifdef _WIN32
-// Windows has no filter that kills the worker on a call: what its job and
-// its token refuse it fails. A refused call ends the worker with this exit
-// code, SIGSYS's number, which ends it on Linux; one that was let through
-// leaves it spinning, and late.
-constexpr UINT refusedCall = 31;
-
-// Whether the call that the confinement should refuse went through.
-bool triedAndAllowed(Task task)
-{
-    switch (task) {
-    case Task::OpenFile: {
-        // A low-integrity token may read, but not write, the player's files.
-        wchar_t folder[MAX_PATH + 1] = {};
-        if (GetTempPathW(MAX_PATH + 1, folder) == 0)
-            return false;
-        const std::wstring path = std::wstring(folder) + L"korvandi-decoder-probe.txt";
-        const HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        return file != INVALID_HANDLE_VALUE;
-    }
-    case Task::MakeSocket: {
-        WSADATA winsock;
-        return WSAStartup(MAKEWORD(2, 2), &winsock) == 0 && socket(AF_INET, SOCK_STREAM, 0) != INVALID_SOCKET;
-    }
-    case Task::RunProgram: {
-        // The job admits one process, the worker itself.
-        wchar_t program[MAX_PATH + 1] = {};
-        GetModuleFileNameW(nullptr, program, MAX_PATH);
-        std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                              &startup, &started) != 0;
-    }
-    default:
-        return true;
-    }
-}
-#endif
-
-// What the tests' own worker does on the requests that try its limits.
-[[noreturn]] void misbehave(Task task)
-{
-    switch (task) {
-    case Task::Crash: {
-        volatile int* const nowhere = nullptr;
-        *nowhere = 1;
-        break;
-    }
-#ifdef _WIN32
-    case Task::OpenFile:
-    case Task::MakeSocket:
-    case Task::RunProgram:
-        if (!triedAndAllowed(task))
-            ExitProcess(refusedCall);
-        break;
-#else
-    case Task::OpenFile:
-        open("/etc/hostname", O_RDONLY);
-        break;
-    case Task::MakeSocket:
-        socket(AF_INET, SOCK_STREAM, 0);
-        break;
-    case Task::RunProgram: {
-        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        execv("/bin/true", argv);
-        break;
-    }
-#endif
-    default:
-        break;
-    }
-    for (volatile unsigned long spin = 0;; spin = spin + 1) {
-    }
-}
-#endif
 
 } // namespace
 
@@ -175,35 +77,17 @@ Answer DecoderService::serve(const Request& request, std::vector<SharedRegion>& 
         return trackChunk(request, reason);
     case Task::SeekTrack:
         if (track)
-            track->seek(request.frame);
+            track->seek(request.seekFrame);
         return Answer();
-#ifdef KORVANDI_TEST_REQUESTS
-    case Task::Crash:
-    case Task::Hang:
-    case Task::OpenFile:
-    case Task::MakeSocket:
-    case Task::RunProgram:
-        misbehave(request.task);
-#endif
-    default:
-        return refusal("the decoder knows no such request", reason);
     }
+    return refusal("the decoder knows no such request", reason);
 }
 
 Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
-    if (!hasRegions(regions))
+    if (!hasFile(regions))
         return refusal("no memory for the image", reason);
-#ifdef KORVANDI_TEST_REQUESTS
-    if (request.fileBytes == 9 && std::memcmp(regions[0].data(), "overstate", 9) == 0) {
-        // An image one pixel wider than the most the game decodes.
-        Answer answer;
-        answer.width = resource::mostImageBytes / resource::imageBytesPerPixel + 1;
-        answer.height = 1;
-        return answer;
-    }
-#endif
-    SharedPixelRoom room(request, regions[1], ask);
+    GrantedPixelRoom room(ask);
     const resource::DecodedImage image = resource::decodeImage(fileOf(request, regions), &room);
     if (!image.refusal.empty())
         return refusal(image.refusal, reason);
@@ -215,7 +99,7 @@ Answer DecoderService::texture(const Request& request, std::vector<SharedRegion>
 
 Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
-    if (regions.empty() || regions[0].empty())
+    if (!hasFile(regions))
         return refusal("no memory for the font", reason);
     const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
     if (!verdict.refusal.empty())
@@ -227,31 +111,26 @@ Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& r
 
 Answer DecoderService::sound(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
-    if (!hasRegions(regions))
+    if (!hasFile(regions))
         return refusal("no memory for the sound", reason);
     const resource::DecodedSound sound = resource::decodeSound(fileOf(request, regions));
     if (!sound.refusal.empty())
         return refusal(sound.refusal, reason);
     Answer answer;
-    answer.width = sound.channelCount;
-    answer.height = sound.sampleRate;
+    answer.channels = sound.channelCount;
+    answer.sampleRate = sound.sampleRate;
     answer.frames = sound.samples.size() / std::max(sound.channelCount, 1u);
     const std::size_t bytes = sound.samples.size() * sizeof(std::int16_t);
-    if (bytes > regions[1].size())
-        return refusal("the sound is longer than its room", reason);
-    if (request.asks != 0) {
-        Answer asking = answer;
-        asking.asks = 1;
-        if (!ask(asking))
-            return refusal("no room for its samples", reason);
-    }
-    std::memcpy(regions[1].data(), sound.samples.data(), bytes);
+    const SharedRegion room = ask(answer);
+    if (room.size() < bytes)
+        return refusal("no room for its samples", reason);
+    std::memcpy(room.data(), sound.samples.data(), bytes);
     return answer;
 }
 
 Answer DecoderService::openTrack(const Request& request, std::vector<SharedRegion>& regions, std::string& reason)
 {
-    if (!hasRegions(regions))
+    if (regions.size() != 2 || regions[0].empty() || regions[1].empty())
         return refusal("no memory for the track", reason);
     trackFile = std::move(regions[0]);
     trackRoom = std::move(regions[1]);
@@ -262,8 +141,8 @@ Answer DecoderService::openTrack(const Request& request, std::vector<SharedRegio
         return refused;
     }
     Answer answer;
-    answer.width = track->channelCount();
-    answer.height = track->sampleRate();
+    answer.channels = track->channelCount();
+    answer.sampleRate = track->sampleRate();
     return answer;
 }
 
@@ -272,10 +151,10 @@ Answer DecoderService::trackChunk(const Request& request, std::string& reason)
     if (!track)
         return refusal("no track is open", reason);
     const std::size_t most = trackRoom.size() / sizeof(std::int16_t) / track->channelCount();
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(request.frame, most));
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(request.frames, most));
     Answer answer;
-    answer.width = track->channelCount();
-    answer.height = track->sampleRate();
+    answer.channels = track->channelCount();
+    answer.sampleRate = track->sampleRate();
     answer.frames = track->read(reinterpret_cast<std::int16_t*>(trackRoom.data()), wanted);
     return answer;
 }

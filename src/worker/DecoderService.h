@@ -17,8 +17,8 @@
 class DecoderService {
 public:
     // Asks the game for the room an answer describes, before the worker
-    // fills it: whether the game granted it.
-    using Ask = std::function<bool(const decoding::Answer&)>;
+    // fills it: the room granted, or an empty one.
+    using Ask = std::function<SharedRegion(decoding::Answer)>;
 
     explicit DecoderService(Ask ask) : ask(std::move(ask)) {}
 

@@ -11,6 +11,10 @@
 #include "worker/Confinement.h"
 #include "worker/DecoderService.h"
 
+#ifdef KORVANDI_TEST_REQUESTS
+#include "worker/Probe.h"
+#endif
+
 #include <cstring>
 #include <vector>
 
@@ -31,27 +35,38 @@ constexpr int notConfined = 3;
 
 } // namespace
 
-int main()
+int main(int, char** argv)
 {
     DecoderChannel channel;
+#ifdef KORVANDI_TEST_REQUESTS
+    Probe::beforeHello(channel, argv[0]);
+#else
+    static_cast<void>(argv);
+#endif
     const std::string confinement = confineDecoder();
     decoding::Answer hello;
+    hello.says = decoding::Says::Ready;
     std::string reason;
     if (!confinement.empty()) {
         reason = confinement.substr(0, resource::mostReasonBytes);
-        hello.refused = 1;
+        hello.says = decoding::Says::Refused;
         hello.reasonBytes = static_cast<std::uint32_t>(reason.size());
     }
     if (!answer(channel, hello, reason) || !confinement.empty())
         return notConfined;
 
-    // A grant is a request of its own, with the room granted or not.
-    DecoderService service([&channel](const decoding::Answer& asking) {
-        decoding::Request grant;
+    std::uint32_t serial = 0;
+    // The room comes with the game's grant, made to the size asked for.
+    DecoderService service([&channel, &serial](decoding::Answer asking) {
+        asking.says = decoding::Says::AsksForRoom;
+        asking.serial = serial;
+        decoding::Grant grant;
         std::size_t received = 0;
         std::vector<SharedRegion::Handle> handles;
-        return answer(channel, asking, "") && channel.receive(&grant, sizeof grant, received, handles) &&
-               received == sizeof grant && handles.empty() && grant.frame == 1;
+        if (!answer(channel, asking, "") || !channel.receive(&grant, sizeof grant, received, handles) ||
+            received != sizeof grant || grant.granted != 1 || handles.size() != 1)
+            return SharedRegion();
+        return SharedRegion::adopt(handles[0], static_cast<std::size_t>(grant.roomBytes));
     });
     for (;;) {
         decoding::Request request;
@@ -59,11 +74,16 @@ int main()
         std::vector<SharedRegion::Handle> handles;
         if (!channel.receive(&request, sizeof request, received, handles) || received != sizeof request)
             return 0;
+        serial = request.serial;
         const std::uint64_t sizes[] = {request.fileBytes, request.roomBytes};
         std::vector<SharedRegion> regions;
         for (std::size_t i = 0; i < handles.size() && i < DecoderChannel::mostRegions; ++i)
             regions.push_back(SharedRegion::adopt(handles[i], static_cast<std::size_t>(sizes[i])));
-        const decoding::Answer done = service.serve(request, regions, reason);
+#ifdef KORVANDI_TEST_REQUESTS
+        Probe::onRequest(channel, request, regions);
+#endif
+        decoding::Answer done = service.serve(request, regions, reason);
+        done.serial = serial;
         if (!answer(channel, done, reason))
             return 0;
     }

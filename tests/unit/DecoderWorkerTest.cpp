@@ -1,14 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The decoder worker as the game uses it: what its answers may say, and
+// The decoder worker as the game uses it: what its messages may say, and
 // what becomes of a worker that crashes, hangs, lies or tries what its
-// confinement forbids. The tests' own build of the worker answers the
-// requests that misbehave.
+// confinement forbids. The tests' own build of the worker plays one that
+// a file has taken over.
 
 #include "AssetManager.h"
+#include "PngFiles.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "game/AnswerCheck.h"
 #include "game/DecoderClient.h"
 #include "game/DecoderPool.h"
 #include "game/ResourceFile.h"
@@ -17,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #ifdef __linux__
@@ -42,102 +47,257 @@ using decoding::Task;
 
 namespace {
 
-struct AnswerCase {
-    const char* name;
-    Task task;
-    Answer answer;
-    // The fault, or empty where the answer may be true.
-    std::string fault;
-};
+using decoding::Says;
+using Stage = AnswerCheck::Stage;
 
-Answer image(unsigned width, unsigned height)
+Answer says(Says what, std::uint32_t serial = 1)
 {
     Answer answer;
+    answer.says = what;
+    answer.serial = serial;
+    return answer;
+}
+
+Answer image(Says what, unsigned width, unsigned height)
+{
+    Answer answer = says(what);
     answer.width = width;
     answer.height = height;
     return answer;
 }
 
-Answer sound(unsigned channels, unsigned rate, std::uint64_t frames)
+Answer sound(Says what, unsigned channels, unsigned rate, std::uint64_t frames)
 {
-    Answer answer;
-    answer.width = channels;
-    answer.height = rate;
+    Answer answer = says(what);
+    answer.channels = channels;
+    answer.sampleRate = rate;
     answer.frames = frames;
     return answer;
 }
 
 Answer refusal(std::uint32_t reasonBytes)
 {
-    Answer answer;
-    answer.refused = 1;
+    Answer answer = says(Says::Refused);
     answer.reasonBytes = reasonBytes;
     return answer;
 }
 
-class AnswerChecked : public ::testing::TestWithParam<AnswerCase> {};
-
-// Each size the worker tells is held against the limits and the room the
-// game gave it, before a byte of the result is read.
-TEST_P(AnswerChecked, AgainstTheLimitsAndTheRoom)
+// One message as it comes off the channel: the answer, then `extra` bytes.
+std::vector<unsigned char> message(const Answer& answer, std::size_t extra = 0)
 {
+    std::vector<unsigned char> bytes(sizeof answer + extra, 'r');
+    std::memcpy(bytes.data(), &answer, sizeof answer);
+    return bytes;
+}
+
+struct Conversation {
+    const char* name;
+    Task task;
+    // What the worker says, in turn; each ask is granted the room it asks
+    // for, or none where grant is false.
+    std::vector<std::vector<unsigned char>> said;
+    bool grant;
+    // The fault of the last message, or empty where it may be true.
+    std::string fault;
+};
+
+class AnswerChecked : public ::testing::TestWithParam<Conversation> {};
+
+// Each message is held against where the conversation stands, and each
+// size against the limits and the room the game gave, before a byte of
+// the result is read.
+TEST_P(AnswerChecked, AgainstTheTableAndTheLimits)
+{
+    AnswerCheck check;
+    ASSERT_EQ(check.check(message(says(Says::Ready, 0)).data(), sizeof(Answer)).fault, "");
     Request request;
     request.task = GetParam().task;
+    request.serial = 1;
     request.fileBytes = 1 << 20;
-    request.roomBytes = decoding::roomFor(request.task);
-    // A chunk of at most a second at 48 kHz.
-    request.frame = 48000;
-    EXPECT_EQ(decoding::answerFault(request, GetParam().answer), GetParam().fault);
+    request.frames = 48000;
+    if (request.task == Task::TrackChunk) {
+        Request open = request;
+        open.task = Task::OpenTrack;
+        check.sent(open);
+        ASSERT_EQ(check.check(message(sound(Says::Done, 2, 48000, 0)).data(), sizeof(Answer)).fault, "");
+    }
+    check.sent(request);
+    std::string fault;
+    for (const std::vector<unsigned char>& bytes : GetParam().said) {
+        const AnswerCheck::Checked checked = check.check(bytes.data(), bytes.size());
+        fault = checked.fault;
+        if (!fault.empty())
+            break;
+        if (checked.answer.says == Says::AsksForRoom)
+            check.granted(GetParam().grant ? check.bytesOf(checked.answer) : 0);
+    }
+    EXPECT_EQ(fault, GetParam().fault);
 }
 
 const std::uint64_t effectFrames = resource::mostSoundEffectBytes / 4;
+const unsigned widest = static_cast<unsigned>(resource::mostImageSide);
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerChecked,
     ::testing::Values(
-        AnswerCase{"ImageAtTheLargest", Task::Texture, image(4096, 4096), ""},
-        AnswerCase{"ImageARowBeyondTheLargest", Task::Texture, image(4096, 4097),
-                   "an image of 4096 x 4097 pixels, beyond the limits"},
-        AnswerCase{"ImageOfNoPixels", Task::Texture, image(0, 7), "an image of 0 x 7 pixels"},
-        AnswerCase{"RefusalWithItsReason", Task::Texture, refusal(12), ""},
-        AnswerCase{"RefusalWithoutAReason", Task::Font, refusal(0), "a reason of 0 bytes"},
-        AnswerCase{"RefusalOfTheLongestReason", Task::Font, refusal(resource::mostReasonBytes), ""},
-        AnswerCase{"RefusalPastTheLongestReason", Task::Font, refusal(resource::mostReasonBytes + 1),
-                   "a reason of 513 bytes"},
-        AnswerCase{"NeitherDoneNorRefused", Task::Font,
-                   [] {
-                       Answer answer;
-                       answer.refused = 2;
-                       return answer;
-                   }(),
-                   "an answer neither done nor refused"},
-        AnswerCase{"ReasonForAFileItLoaded", Task::Font,
-                   [] {
-                       Answer answer;
-                       answer.reasonBytes = 3;
-                       return answer;
-                   }(),
-                   "a reason for a file it did not refuse"},
-        AnswerCase{"EffectAtItsLongest", Task::Sound, sound(2, 48000, effectFrames), ""},
-        AnswerCase{"EffectPastTheRoom", Task::Sound, sound(2, 48000, effectFrames + 1),
-                   "a sound of " + std::to_string(effectFrames + 1) + " frames, beyond the room it was given"},
-        AnswerCase{"SoundOfThreeChannels", Task::Sound, sound(3, 48000, 10), "a sound of 3 channels at 48000 Hz"},
-        AnswerCase{"ChunkAsAskedFor", Task::TrackChunk, sound(2, 48000, 48000), ""},
-        AnswerCase{"ChunkLongerThanAskedFor", Task::TrackChunk, sound(2, 48000, 48001),
-                   "a chunk of 48001 frames where 48000 were asked for"}),
+        Conversation{"ImageAtTheLargest",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 4096, 4096)), message(image(Says::Done, 4096, 4096))},
+                     true,
+                     ""},
+        Conversation{"ImageARowBeyondTheLargest",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 4096, 4097))},
+                     true,
+                     "an image of 4096 x 4097 pixels, beyond the limits"},
+        Conversation{"ImageOneRowAtTheWidest",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, widest, 1)), message(image(Says::Done, widest, 1))},
+                     true,
+                     ""},
+        Conversation{"ImageOnePixelPastTheWidest",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, widest + 1, 1))},
+                     true,
+                     "an image of 16777217 x 1 pixels, beyond the limits"},
+        // 2^31 x 2^31 x 4 is 2^64: a product taken first would wrap to 0.
+        Conversation{"ImageWhoseBytesWrap",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 1u << 31, 1u << 31))},
+                     true,
+                     "an image of 2147483648 x 2147483648 pixels, beyond the limits"},
+        Conversation{"ImageOfNoPixels",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 0, 7))},
+                     true,
+                     "an image of 0 x 7 pixels, beyond the limits"},
+        Conversation{"ImageDoneWithoutAsking",
+                     Task::Texture,
+                     {message(image(Says::Done, 1, 1))},
+                     true,
+                     "a message (4) that may not come now"},
+        Conversation{"ImageLargerThanGranted",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 1, 1)), message(image(Says::Done, 4096, 4096))},
+                     true,
+                     "an image of 4096 x 4096 pixels where 1 x 1 were granted"},
+        Conversation{"ImageDoneThoughRefusedTheRoom",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 1, 1)), message(image(Says::Done, 1, 1))},
+                     false,
+                     "a message (4) that may not come after the room was refused"},
+        Conversation{"SecondAsk",
+                     Task::Texture,
+                     {message(image(Says::AsksForRoom, 1, 1)), message(image(Says::AsksForRoom, 1, 1))},
+                     true,
+                     "a message (3) that may not come now"},
+        Conversation{"SecondAnswer",
+                     Task::Font,
+                     {message(says(Says::Done)), message(says(Says::Done))},
+                     true,
+                     "a message (4) that may not come after the answer"},
+        Conversation{"AnswerToAnotherRequest",
+                     Task::Font,
+                     {message(says(Says::Done, 2))},
+                     true,
+                     "an answer to request 2 where 1 was asked"},
+        Conversation{
+            "AnotherHello", Task::Font, {message(says(Says::Ready))}, true, "a message (1) that may not come now"},
+        Conversation{"NoKindAtAll",
+                     Task::Font,
+                     {message(says(static_cast<Says>(9)))},
+                     true,
+                     "a message (9) that may not come now"},
+        Conversation{"ShorterThanAnAnswer",
+                     Task::Font,
+                     {std::vector<unsigned char>(sizeof(Answer) - 1)},
+                     true,
+                     "a message of " + std::to_string(sizeof(Answer) - 1) + " bytes"},
+        Conversation{"RefusalWithItsReason", Task::Texture, {message(refusal(12), 12)}, true, ""},
+        Conversation{"RefusalWithoutAReason", Task::Font, {message(refusal(0))}, true, "a reason of 0 bytes"},
+        Conversation{"RefusalOfTheLongestReason",
+                     Task::Font,
+                     {message(refusal(resource::mostReasonBytes), resource::mostReasonBytes)},
+                     true,
+                     ""},
+        Conversation{"RefusalPastTheLongestReason",
+                     Task::Font,
+                     {message(refusal(resource::mostReasonBytes + 1), resource::mostReasonBytes + 1)},
+                     true,
+                     "a message of " + std::to_string(sizeof(Answer) + resource::mostReasonBytes + 1) + " bytes"},
+        Conversation{"RefusalShorterThanItsReason",
+                     Task::Font,
+                     {message(refusal(40), 39)},
+                     true,
+                     "a reason of other than its 40 bytes"},
+        Conversation{"ReasonForAFileItLoaded",
+                     Task::Font,
+                     {message(says(Says::Done), 3)},
+                     true,
+                     "a reason with what is no refusal"},
+        Conversation{"EffectAtItsLongest",
+                     Task::Sound,
+                     {message(sound(Says::AsksForRoom, 2, 48000, effectFrames)),
+                      message(sound(Says::Done, 2, 48000, effectFrames))},
+                     true,
+                     ""},
+        Conversation{"EffectPastItsLongest",
+                     Task::Sound,
+                     {message(sound(Says::AsksForRoom, 2, 48000, effectFrames + 1))},
+                     true,
+                     "a sound of " + std::to_string(effectFrames + 1) +
+                         " frames of 2 channels at 48000 Hz, beyond the limits"},
+        Conversation{"SoundOfThreeChannels",
+                     Task::Sound,
+                     {message(sound(Says::AsksForRoom, 3, 48000, 10))},
+                     true,
+                     "a sound of 10 frames of 3 channels at 48000 Hz, beyond the limits"},
+        Conversation{"SoundLongerThanAsked",
+                     Task::Sound,
+                     {message(sound(Says::AsksForRoom, 2, 48000, 10)), message(sound(Says::Done, 2, 48000, 11))},
+                     true,
+                     "a sound of 11 frames of 2 channels at 48000 Hz where 10 frames of 2 channels at 48000 Hz were "
+                     "granted"},
+        Conversation{"ChunkAsAskedFor", Task::TrackChunk, {message(sound(Says::Done, 2, 48000, 48000))}, true, ""},
+        Conversation{"ChunkLongerThanAskedFor",
+                     Task::TrackChunk,
+                     {message(sound(Says::Done, 2, 48000, 48001))},
+                     true,
+                     "a chunk of 48001 frames of 2 channels at 48000 Hz where at most 48000 frames of 2 channels "
+                     "were asked for"},
+        Conversation{"ChunkOfAnotherFormat",
+                     Task::TrackChunk,
+                     {message(sound(Says::Done, 1, 48000, 100))},
+                     true,
+                     "a chunk of 100 frames of 1 channels at 48000 Hz where at most 48000 frames of 2 channels "
+                     "were asked for"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<unsigned char> anyBytes()
+// The one place a size in pixels becomes bytes holds each side first.
+TEST(ImageBytes, HoldsEachSideBeforeTheProduct)
 {
-    return {'k', 'o', 'r', 'v'};
+    EXPECT_EQ(resource::imageBytes(4096, 4096), std::optional<std::uint64_t>(64u << 20));
+    EXPECT_EQ(resource::imageBytes(resource::mostImageSide, 1), std::optional<std::uint64_t>(64u << 20));
+    EXPECT_EQ(resource::imageBytes(resource::mostImageSide + 1, 1), std::nullopt);
+    EXPECT_EQ(resource::imageBytes(1u << 31, 1u << 31), std::nullopt);
+    EXPECT_EQ(resource::imageBytes(resource::mostImageSide, resource::mostImageSide),
+              std::optional<std::uint64_t>(resource::mostImageSide * resource::mostImageSide * 4));
 }
 
-// A request of the tests' own, to the tests' own worker.
-DecoderClient::Result misbehaving(DecoderClient& client, Task task, std::chrono::milliseconds deadline)
+// A texture request of a file of these bytes: "probe WORD" makes the tests'
+// worker play a worker that file has taken over.
+DecoderClient::Result texture(DecoderClient& client, const std::string& bytes,
+                              std::chrono::milliseconds deadline = std::chrono::seconds(5))
 {
     Request request;
-    request.task = task;
-    return client.run(request, anyBytes(), deadline, "late");
+    request.task = Task::Texture;
+    return client.run(request, std::vector<unsigned char>(bytes.begin(), bytes.end()), deadline, "late");
+}
+
+std::string greyPng()
+{
+    const std::vector<unsigned char> png = storedGreyPng(2, 2);
+    return std::string(png.begin(), png.end());
 }
 
 #ifdef _WIN32
@@ -183,65 +343,113 @@ void expectNoWorkerLeft()
 #endif
 }
 
-TEST(DecoderWorker, ThatCrashesCostsItsFileOneLineAndIsReplaced)
+struct Hostile {
+    const char* name;
+    // What the worker is told to do.
+    std::string what;
+    // The line for its file: any of these; the empty string where the file
+    // may load as it claims.
+    std::vector<std::string> said;
+};
+
+std::string notAddingUp(const std::string& fault)
+{
+    return "the decoder's answer does not add up (" + fault + ")";
+}
+
+class HostileWorker : public ::testing::TestWithParam<Hostile> {};
+
+// A worker a file has taken over knows the protocol and bends it. Each way
+// costs that file its one line at most, the next file goes to a fresh
+// worker and decodes as ever, and nothing of the worker is left.
+TEST_P(HostileWorker, CostsItsFileAndNothingMore)
 {
     {
-        DecoderClient client(KORVANDI_DECODER_PROBE);
-        const DecoderClient::Result crashed = misbehaving(client, Task::Crash, std::chrono::seconds(5));
+        DecoderClient client(KORVANDI_DECODER_PROBE, DecoderClient::Spare::Kept);
+        const std::vector<std::string>& said = GetParam().said;
+        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::milliseconds(500)).refusal;
+        EXPECT_NE(std::find(said.begin(), said.end(), refusal), said.end()) << refusal;
+        const DecoderClient::Result next = texture(client, greyPng());
+        EXPECT_EQ(next.refusal, "");
+        EXPECT_EQ(next.answer.width, 2u);
+    }
+    expectNoWorkerLeft();
+}
+
+const char* const stoppedOnIt =
 #ifdef _WIN32
-        // The job lets an unhandled exception end the worker with its code.
-        EXPECT_EQ(crashed.refusal, "the decoder stopped on it (exception 0xc0000005)");
+    // The job lets an unhandled exception end the worker with its code.
+    "the decoder stopped on it (exception 0xc0000005)";
 #else
-        EXPECT_EQ(crashed.refusal.rfind("the decoder stopped on it (signal ", 0), 0u) << crashed.refusal;
+    "the decoder stopped on it (signal 11)";
 #endif
-        // The next file goes to a new worker.
-        EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
-    }
-    expectNoWorkerLeft();
-}
 
-TEST(DecoderWorker, ThatNeverAnswersIsKilledAtTheDeadline)
-{
-    {
-        DecoderClient client(KORVANDI_DECODER_PROBE);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(misbehaving(client, Task::Hang, std::chrono::milliseconds(200)).refusal, "late");
-        // Not a measure of speed: the wait ends at the deadline, on a busy
-        // machine somewhat after it, but never waits for the worker.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-        EXPECT_EQ(misbehaving(client, Task::Font, std::chrono::seconds(5)).refusal, "not a font FreeType can open");
-    }
-    expectNoWorkerLeft();
-}
+const Hostile hostileWays[] = {
+    Hostile{"Crashes", "crash", {stoppedOnIt}}, Hostile{"SpinsForEver", "spin", {"late"}},
+    Hostile{"EndsAtTheRequest", "end", {"the decoder stopped on it (exit code 0)"}},
+    Hostile{"EndsAfterItsAsk", "end-after-ask", {"the decoder stopped on it (exit code 0)"}},
+    Hostile{"AsksPastTheLimits", "huge-ask", {notAddingUp("an image of 4096 x 4097 pixels, beyond the limits")}},
+    Hostile{"AsksForASizeThatWraps",
+            "wrapping-ask",
+            {notAddingUp("an image of 2147483648 x 2147483648 pixels, beyond the limits")}},
+    Hostile{"AsksASidePastTheWidest",
+            "side-past-the-widest",
+            {notAddingUp("an image of 16777217 x 1 pixels, beyond the limits")}},
+    Hostile{"AnswersWithoutAsking", "done-without-ask", {notAddingUp("a message (4) that may not come now")}},
+    Hostile{"AnswersMoreThanGranted",
+            "more-than-granted",
+            {notAddingUp("an image of 4096 x 4096 pixels where 1 x 1 were granted")}},
+    Hostile{"AsksTwice", "two-asks", {notAddingUp("a message (3) that may not come now")}},
+    // The second answer comes a moment after the first: caught as it
+    // comes, or never read, as the worker ends with its file.
+    Hostile{"AnswersTwice", "two-answers", {"", notAddingUp("a message after its answer")}},
+    Hostile{"Floods", "flood", {"", notAddingUp("a message after its answer")}},
+    Hostile{"AnswersAnotherRequest", "another-request", {notAddingUp("an answer to request 2 where 1 was asked")}},
+    Hostile{"RefusesWithAReasonUnsaid", "reason-unsaid", {notAddingUp("a reason of other than its 40 bytes")}},
+#ifndef _WIN32
+    Hostile{"SendsADescriptor", "descriptors", {notAddingUp("a message with descriptors")}},
+    // Its seccomp filter kills the worker on the spot.
+    Hostile{"OpensAFile", "open-file", {"the decoder stopped on it (signal 31)"}},
+    Hostile{"MakesASocket", "make-socket", {"the decoder stopped on it (signal 31)"}},
+    Hostile{"RunsAProgram", "run-program", {"the decoder stopped on it (signal 31)"}},
+#endif
+    // Writes all its room and holds it: gone with the worker, which
+    // ends with its file.
+    Hostile{"KeepsItsRoom", "keep-rooms", {""}}};
 
-TEST(DecoderWorker, WhoseAnswerDoesNotAddUpIsKilled)
-{
-    DecoderClient client(KORVANDI_DECODER_PROBE);
-    Request request;
-    request.task = Task::Texture;
-    const std::string lie = "overstate";
-    EXPECT_EQ(client.run(request, std::vector<unsigned char>(lie.begin(), lie.end()), std::chrono::seconds(5), "late")
-                  .refusal,
-              "the decoder's answer does not add up (an image of 16777217 x 1 pixels, beyond the limits)");
-}
+INSTANTIATE_TEST_SUITE_P(Ways, HostileWorker, ::testing::ValuesIn(hostileWays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef __linux__
-class ForbiddenCall : public ::testing::TestWithParam<Task> {};
+struct HostileStart {
+    const char* name;
+    // The probe, under the name korvandi-decoder-probe-WORD.
+    const char* word;
+    std::string said;
+};
 
-// Its seccomp filter kills the worker on the spot.
-TEST_P(ForbiddenCall, KillsTheWorker)
+class HostileHello : public ::testing::TestWithParam<HostileStart> {};
+
+// The worker's first message is checked as any other.
+TEST_P(HostileHello, CostsTheFileOneLine)
 {
-    DecoderClient client(KORVANDI_DECODER_PROBE);
-    EXPECT_EQ(misbehaving(client, GetParam(), std::chrono::seconds(5)).refusal,
-              "the decoder stopped on it (signal 31)");
+    TempDir dir;
+    const fs::path program = dir.path() / (std::string("korvandi-decoder-probe-") + GetParam().word);
+    fs::create_symlink(KORVANDI_DECODER_PROBE, program);
+    {
+        DecoderClient client(program);
+        EXPECT_EQ(texture(client, greyPng()).refusal, GetParam().said);
+    }
+    expectNoWorkerLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenCall, ::testing::Values(Task::OpenFile, Task::MakeSocket, Task::RunProgram),
-                         [](const auto& info) {
-                             return info.param == Task::OpenFile     ? "OpeningAFile"
-                                    : info.param == Task::MakeSocket ? "MakingASocket"
-                                                                     : "RunningAProgram";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hellos, HostileHello,
+    ::testing::Values(HostileStart{"Oversized", "oversized-hello", notAddingUp("a message of 200000 bytes")},
+                      HostileStart{"Missing", "no-hello", "the decoder did not start (exit code 0)"},
+                      HostileStart{"RefusedWithoutAReason", "refused-hello-without-reason",
+                                   notAddingUp("a reason of 0 bytes")}),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 #ifdef _WIN32
@@ -254,7 +462,7 @@ TEST(DecoderWorker, LeavesNoProgramRunning)
 {
     {
         DecoderClient client(KORVANDI_DECODER_PROBE);
-        const std::string said = misbehaving(client, Task::RunProgram, std::chrono::seconds(2)).refusal;
+        const std::string said = texture(client, "probe run-program", std::chrono::seconds(2)).refusal;
         EXPECT_EQ(said, underWine() ? "late" : "the decoder stopped on it (exit code 31)");
     }
     expectNoWorkerLeft();

@@ -1,0 +1,216 @@
+// SPDX-FileCopyrightText: 2026 The Korvandi developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "worker/Probe.h"
+
+#include "shared/ResourceLimits.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifdef _WIN32
+// winsock2.h before windows.h, which would bring the older winsock.h.
+#include <winsock2.h>
+
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using decoding::Answer;
+using decoding::Says;
+
+namespace {
+
+[[noreturn]] void spin()
+{
+    for (volatile unsigned long turn = 0;; turn = turn + 1) {
+    }
+}
+
+[[noreturn]] void end()
+{
+    std::_Exit(0);
+}
+
+void say(DecoderChannel& channel, const Answer& answer, std::size_t bytes = sizeof(Answer))
+{
+    std::vector<unsigned char> message(std::max(bytes, sizeof answer));
+    std::memcpy(message.data(), &answer, sizeof answer);
+    channel.send(message.data(), bytes);
+}
+
+Answer image(Says says, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
+{
+    Answer answer;
+    answer.says = says;
+    answer.serial = serial;
+    answer.width = width;
+    answer.height = height;
+    return answer;
+}
+
+// Asks for room for an image and waits for the grant: the room, if any.
+SharedRegion askFor(DecoderChannel& channel, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
+{
+    say(channel, image(Says::AsksForRoom, serial, width, height));
+    decoding::Grant grant;
+    std::size_t received = 0;
+    std::vector<SharedRegion::Handle> handles;
+    if (!channel.receive(&grant, sizeof grant, received, handles) || handles.size() != 1)
+        end();
+    return SharedRegion::adopt(handles[0], static_cast<std::size_t>(grant.roomBytes));
+}
+
+#ifdef _WIN32
+// Windows has no filter that kills the worker on a call: what its job and
+// its token refuse it fails. A refused call ends the worker with this exit
+// code, SIGSYS's number, which ends it on Linux; one that was let through
+// leaves it spinning, and late.
+constexpr UINT refusedCall = 31;
+
+bool triedAndAllowed(const std::string& call)
+{
+    if (call == "open-file") {
+        // A low-integrity token may read, but not write, the player's files.
+        wchar_t folder[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0)
+            return false;
+        const std::wstring path = std::wstring(folder) + L"korvandi-decoder-probe.txt";
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    }
+    if (call == "make-socket") {
+        WSADATA winsock;
+        return WSAStartup(MAKEWORD(2, 2), &winsock) == 0 && socket(AF_INET, SOCK_STREAM, 0) != INVALID_SOCKET;
+    }
+    if (call == "run-program") {
+        // The job admits one process, the worker itself.
+        wchar_t program[MAX_PATH + 1] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                              &startup, &started) != 0;
+    }
+    return true;
+}
+#endif
+
+// A call its confinement forbids: the worker should never come back.
+bool forbiddenCall(const std::string& call)
+{
+#ifdef _WIN32
+    if (call != "open-file" && call != "make-socket" && call != "run-program")
+        return false;
+    if (!triedAndAllowed(call))
+        ExitProcess(refusedCall);
+#else
+    if (call == "open-file")
+        open("/etc/hostname", O_RDONLY);
+    else if (call == "make-socket")
+        socket(AF_INET, SOCK_STREAM, 0);
+    else if (call == "run-program") {
+        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+        execv("/bin/true", argv);
+    } else
+        return false;
+#endif
+    return true;
+}
+
+} // namespace
+
+void Probe::beforeHello(DecoderChannel& channel, const char* program)
+{
+    const std::string name = program;
+    const std::string word = name.substr(name.find_last_of("/\\") + 1);
+    const std::string prefix = "korvandi-decoder-probe-";
+    if (word.rfind(prefix, 0) != 0)
+        return;
+    const std::string what = word.substr(prefix.size());
+    Answer ready;
+    ready.says = Says::Ready;
+    if (what == "oversized-hello")
+        say(channel, ready, 200000);
+    else if (what == "no-hello")
+        end();
+    else if (what == "refused-hello-without-reason") {
+        ready.says = Says::Refused;
+        say(channel, ready);
+    } else
+        return;
+    spin();
+}
+
+void Probe::onRequest(DecoderChannel& channel, const decoding::Request& request, std::vector<SharedRegion>& regions)
+{
+    const std::string opening = "probe ";
+    if (regions.empty() || regions[0].size() < opening.size() ||
+        std::memcmp(regions[0].data(), opening.data(), opening.size()) != 0)
+        return;
+    const char* const start = reinterpret_cast<const char*>(regions[0].data()) + opening.size();
+    const std::string what(start, std::strcspn(start, "\n"));
+    const std::uint32_t serial = request.serial;
+    const std::uint32_t widest = static_cast<std::uint32_t>(resource::mostImageSide);
+
+    if (what == "crash") {
+        volatile int* const nowhere = nullptr;
+        *nowhere = 1;
+    } else if (what == "spin" || forbiddenCall(what)) {
+        spin();
+    } else if (what == "end") {
+        end();
+    } else if (what == "end-after-ask") {
+        askFor(channel, serial, 1, 1);
+        end();
+    } else if (what == "huge-ask") {
+        say(channel, image(Says::AsksForRoom, serial, 4096, 4097));
+    } else if (what == "wrapping-ask") {
+        say(channel, image(Says::AsksForRoom, serial, 1u << 31, 1u << 31));
+    } else if (what == "side-past-the-widest") {
+        say(channel, image(Says::AsksForRoom, serial, widest + 1, 1));
+    } else if (what == "done-without-ask") {
+        say(channel, image(Says::Done, serial, 4096, 4096));
+    } else if (what == "more-than-granted") {
+        askFor(channel, serial, 1, 1);
+        say(channel, image(Says::Done, serial, 4096, 4096));
+    } else if (what == "two-asks") {
+        askFor(channel, serial, 1, 1);
+        askFor(channel, serial, 1, 1);
+    } else if (what == "two-answers" || what == "flood") {
+        askFor(channel, serial, 1, 1);
+        for (int i = 0; i < (what == "flood" ? 5000 : 2); ++i)
+            say(channel, image(Says::Done, serial, 1, 1));
+    } else if (what == "another-request") {
+        say(channel, image(Says::AsksForRoom, serial + 1, 1, 1));
+    } else if (what == "reason-unsaid") {
+        Answer refused;
+        refused.says = Says::Refused;
+        refused.serial = serial;
+        refused.reasonBytes = 40;
+        say(channel, refused);
+#ifndef _WIN32
+    } else if (what == "descriptors") {
+        const Answer asking = image(Says::AsksForRoom, serial, 1, 1);
+        const int handed[] = {regions[0].handle()};
+        DecoderChannel::sendOn(DecoderChannel::gameEnd, &asking, sizeof asking, handed, 1);
+#endif
+    } else if (what == "keep-rooms") {
+        // Writes its room whole and keeps it past its answer: 32 MiB, the
+        // most any small file may decode to.
+        SharedRegion room = askFor(channel, serial, 2048, 4096);
+        if (!room.empty())
+            std::memset(room.data(), 0xff, room.size());
+        say(channel, image(Says::Done, serial, 2048, 4096));
+    } else {
+        return;
+    }
+    spin();
+}
