@@ -170,8 +170,8 @@ WorkerTokens workerTokens(HANDLE game, Identity& identity, std::string& failure)
         }
     }
     HANDLE impersonation = nullptr;
-    if (!DuplicateTokenEx(starting, TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation,
-                          TokenImpersonation, &impersonation)) {
+    if (!DuplicateTokenEx(starting, TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation, TokenImpersonation,
+                          &impersonation)) {
         failure = "no starting token for a decoder: " + windowsError(GetLastError());
         return {};
     }
@@ -294,7 +294,12 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program)
     if (!confinement)
         return;
     HANDLE own = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY, &own)) {
+    // A token derived from it holds the same rights: to be lowered, and to
+    // lose its privileges.
+    if (!OpenProcessToken(GetCurrentProcess(),
+                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_PRIVILEGES,
+                          &own)) {
         failure = "the game's token cannot be read: " + windowsError(GetLastError());
         return;
     }
