@@ -233,6 +233,21 @@ std::vector<RealFont> realFonts()
 INSTANTIATE_TEST_SUITE_P(Fonts, RealFontPasses, ::testing::ValuesIn(realFonts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A colour font's glyphs are PNG images, which FreeType draws only where it
+// is built with libpng. Without it the check still passes the font, as
+// SFML leaves a glyph it cannot load blank, and every letter would be.
+TEST(FontCheck, PngGlyphsAreDrawn)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont("png-glyphs.ttf")).bytes;
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(resource::checkFont(bytes).refusal, "");
+    sf::Font font;
+    ASSERT_TRUE(font.loadFromMemory(bytes.data(), bytes.size()));
+    const sf::Glyph& glyph = font.getGlyph('A', resource::glyphCheckSize, false);
+    EXPECT_EQ(glyph.textureRect.width, 16);
+    EXPECT_EQ(glyph.textureRect.height, 20);
+}
+
 TEST(FontCheck, PassesGlyphsUpToTheLimit)
 {
     EXPECT_EQ(resource::checkFont(bytesOf(bdf({30, "ISO10646", 111, 111}))).refusal, "");
