@@ -97,6 +97,10 @@ public:
         }
     }
 
+    // The list points into the buffers it was read into.
+    Identity(const Identity&) = delete;
+    Identity& operator=(const Identity&) = delete;
+
     bool known() const { return !sids.empty(); }
     PSID userSid() const { return sids.front().Sid; }
     DWORD count() const { return static_cast<DWORD>(sids.size()); }
@@ -128,9 +132,9 @@ bool withoutPrivileges(HANDLE token)
 // ever deny, the one restricting SID is the NULL SID, which no file, key,
 // pipe or device grants anything, and there is no privilege left, so every
 // object it would open refuses it; the worker lowers it to untrusted
-// itself. Its first thread starts impersonating the starting token, as
-// restricted as the game's own token but without privileges, which lets it
-// read the program's DLLs while they load; the worker drops it before it
+// itself. Its first thread starts impersonating the starting token,
+// restricted to the game's own user and groups and without privileges,
+// which lets it read the program's DLLs while they load; the worker drops it before it
 // reads a byte of a file. Windows lets a thread wear a token no higher
 // than its process's, so the lockdown token starts at low integrity too.
 struct WorkerTokens {
