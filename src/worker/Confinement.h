@@ -25,8 +25,10 @@
 // DLLs from the network or of low integrity. Windows then lets it open no
 // file, socket or desktop and start no program; there is no filter of
 // system calls. Wine 8 enforces none of the token, the integrity level,
-// the desktop, the memory bound, the limit of one process nor the
-// mitigations: under Wine a worker taken over could read the player's
-// files and use the network. What holds there is what the game does: the
-// deadline, the kill of the worker's job, and the check of every answer.
+// the memory bound, the limit of one process nor the mitigations, and
+// starts the worker on its desktop but lets it open the player's: under
+// Wine a worker taken over could read the player's files and use the
+// network. What holds there is the job's end with the game and what the
+// game does: the deadline, the kill of the worker's job, and the check of
+// every answer.
 std::string confineDecoder();
