@@ -3,6 +3,7 @@
 
 #include "AssetManager.h"
 
+#include "OneFilePerName.h"
 #include "game/DecoderPool.h"
 #include "shared/PrintableText.h"
 #include "shared/ResourceLimits.h"
@@ -22,9 +23,9 @@ using Kind = FolderDecoding::Kind;
 
 namespace {
 
-// What the store keeps of every font SFML has opened: its bytes, which
-// FreeType reads from for as long as the font lives, and what FreeType took
-// to check it. Defined ahead of the tables, so that they go after the fonts.
+// What the store keeps of every font SFML has opened: the bytes of the
+// font the game wrote, which FreeType reads from for as long as the font
+// lives, and what FreeType took to check the player's. Defined ahead of the tables, so that they go after the fonts.
 struct FontFile {
     std::vector<unsigned char> bytes;
     std::uint64_t freetypeBytes = 0;
@@ -116,14 +117,15 @@ std::string put(sf::Texture& texture, DecoderPool::Outcome& outcome)
 
 std::string put(sf::Font& font, DecoderPool::Outcome& outcome, const std::string& key)
 {
-    // SFML opens the very bytes the worker checked, and reads them for as
-    // long as the font lives; a move keeps them where they are, and those
-    // of a font the key held before go only once SFML has let them go.
-    std::vector<unsigned char> bytes = std::move(outcome.bytes);
+    // SFML opens the font the game wrote from the worker's glyphs, and
+    // reads it for as long as the font lives; a move keeps the bytes where
+    // they are, and those of a font the key held before go only once SFML
+    // has let them go.
+    std::vector<unsigned char> bytes = std::move(outcome.font);
     const SfmlQuiet quiet;
     const bool opened = font.loadFromMemory(bytes.data(), bytes.size());
     fontFiles[key] = {std::move(bytes), outcome.result.answer.fontBytes};
-    return opened ? "" : "SFML cannot open the font FreeType passed";
+    return opened ? "" : "SFML cannot open the font the game wrote of its glyphs";
 }
 
 std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
@@ -138,7 +140,8 @@ std::string put(sf::SoundBuffer& buffer, DecoderPool::Outcome& outcome)
 
 // What an asset holds in memory for the rest of the game: a texture's
 // pixels, in the graphics driver; a sound's samples, in SFML's buffer and
-// in OpenAL's; a font's bytes and what FreeType allocates for it.
+// in OpenAL's; the bytes of the font the game wrote and what FreeType
+// allocated for the player's, about what it allocates for the game's.
 std::uint64_t heldBy(const sf::Texture& texture)
 {
     return resource::imageBytes(texture.getSize().x, texture.getSize().y).value_or(0);
@@ -162,7 +165,7 @@ std::uint64_t willHold(Kind kind, const DecoderPool::Outcome& outcome)
     case Kind::Textures:
         return resource::imageBytes(answer.width, answer.height).value_or(0);
     case Kind::Fonts:
-        return outcome.bytes.size() + answer.fontBytes;
+        return outcome.font.size() + answer.fontBytes;
     case Kind::Sounds:
         break;
     }
@@ -223,7 +226,10 @@ FolderDecoding::FolderDecoding(fs::path path, Kind kind, std::function<bool(cons
 {
     files->path = path;
     files->kind = kind;
-    files->files = filesOf(path);
+    FilesTaken taken = oneFilePerName(filesOf(path), shippedWithTheGame);
+    for (const std::string& line : taken.lines)
+        std::cerr << "korvandi: " << line << std::endl;
+    files->files = std::move(taken.files);
     const std::size_t count = files->files.size();
     for (const fs::path& file : files->files)
         files->levelFile.push_back(levelUses(filenameNoExtension(file)));
@@ -280,16 +286,11 @@ void AssetManager::add(FolderDecoding& decoding)
     }
     // Each file is admitted, in the budget's order, as soon as its decoder
     // and those of the files ahead of it are done, so that few results
-    // wait; its line waits for its turn in listing order. Of two files with
-    // one key, the later listed that loads is the one kept, as if they had
-    // loaded one after another.
+    // wait; its line waits for its turn in listing order.
     std::uint64_t held = heldByAll(textures) + heldByAll(sounds) + heldByFonts(fonts);
-    std::map<std::string, std::size_t> loadedFrom;
     const auto admit = [&](std::size_t i, DecoderPool::Outcome& outcome) -> std::string {
         const std::string& key = keys[i];
-        const auto earlier = loadedFrom.find(key);
-        if (!outcome.result.refusal.empty() || outcome.passedOver ||
-            (earlier != loadedFrom.end() && earlier->second > i))
+        if (!outcome.result.refusal.empty() || outcome.passedOver)
             return outcome.result.refusal;
         const std::uint64_t before = work.kind == Kind::Textures ? heldBy(textures[key])
                                      : work.kind == Kind::Fonts  ? (fontFiles.count(key) ? heldBy(fontFiles[key]) : 0)
@@ -301,10 +302,8 @@ void AssetManager::add(FolderDecoding& decoding)
         std::string refusal = work.kind == Kind::Textures ? put(textures[key], outcome)
                               : work.kind == Kind::Fonts  ? put(fonts[key], outcome, key)
                                                           : put(sounds[key], outcome);
-        if (refusal.empty()) {
+        if (refusal.empty())
             held = after;
-            loadedFrom[key] = i;
-        }
         return refusal;
     };
     std::vector<std::optional<DecoderPool::Outcome>> done(count);

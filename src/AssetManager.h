@@ -20,8 +20,9 @@ std::string filenameNoExtension(std::filesystem::path path);
 // The files of one resource directory (or a single file), handed to the
 // decoder workers from the moment this is made, so that the game can open
 // its window meanwhile. The add operation of the kind's table takes them
-// over; listing the directory may throw filesystem_error here. Files whose
-// key `levelUses` names go first.
+// over; listing the directory may throw filesystem_error here. Of files
+// that share a key only one is taken, with a line (OneFilePerName). Files
+// whose key `levelUses` names go first.
 class FolderDecoding {
 public:
     enum class Kind { Textures, Fonts, Sounds };

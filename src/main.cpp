@@ -129,10 +129,13 @@ int main(int argc, char* argv[])
     plainLineEnds();
     if (const auto status = answerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
         return *status;
-    if (!displayReachable()) {
+    // Held until the game ends, past SFML's own connection (see Desktop.h).
+    const DisplayConnection display;
+    if (!display.reachable()) {
         reportNoDisplay();
         return 1;
     }
+    quietSoundLibraries();
     // Opening the device takes some milliseconds; the textures load
     // meanwhile.
     std::future<std::string> soundDevice = std::async(std::launch::async, soundDeviceRefusal);

@@ -34,7 +34,8 @@ bool keepLargeBlocksOnTheHeap()
 
 int main(int argc, char** argv)
 {
-    if (!displayReachable()) {
+    const DisplayConnection display;
+    if (!display.reachable()) {
         std::cerr << "korvandi_bench: no X display to draw on (run it under xvfb-run)" << std::endl;
         return 1;
     }

@@ -122,7 +122,8 @@ struct Scene {
 int main()
 {
     // SFML aborts without an X server; say so in one line instead.
-    if (!displayReachable()) {
+    const DisplayConnection display;
+    if (!display.reachable()) {
         std::cerr << "korvandi_pace_reference: cannot open the X display" << std::endl;
         return 1;
     }

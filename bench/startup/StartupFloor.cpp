@@ -14,7 +14,8 @@
 
 int main()
 {
-    if (!displayReachable()) {
+    const DisplayConnection display;
+    if (!display.reachable()) {
         std::cerr << "korvandi_startup_floor: cannot open the X display" << std::endl;
         return 1;
     }

@@ -35,7 +35,8 @@ void loadAll(std::map<std::string, Asset>& table, const std::filesystem::path& f
 
 int main()
 {
-    if (!displayReachable()) {
+    const DisplayConnection display;
+    if (!display.reachable()) {
         std::cerr << "korvandi_startup_reference: cannot open the X display" << std::endl;
         return 1;
     }

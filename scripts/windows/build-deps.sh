@@ -235,8 +235,8 @@ build_library openal openal-soft with_cmake -DLIBTYPE=SHARED -DALSOFT_EXAMPLES=O
 # FreeType reads the glyphs of colour fonts through the static libpng and
 # zlib above, built into its DLL. Brotli, which WOFF2 is packed with, stays
 # out: the archive serves Debian 12's source of it only without the fix of
-# 1.0.9-2+deb12u1 for an out-of-bounds write in its decoder, and the game's
-# own FreeType would unpack every WOFF2 a player drops in.
+# 1.0.9-2+deb12u1 for an out-of-bounds write in its decoder, which every
+# WOFF2 a player drops in would go through.
 build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_REQUIRE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_library sfml libsfml with_cmake -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \

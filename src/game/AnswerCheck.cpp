@@ -152,6 +152,8 @@ std::string AnswerCheck::resultFault(const Answer& answer)
     case Task::Font:
         if (answer.fontBytes > resource::fontBytesBudget(request.fileBytes))
             return "a font FreeType took " + std::to_string(answer.fontBytes) + " bytes for, beyond its budget";
+        if (answer.tableBytes > request.roomBytes)
+            return "a glyph table of " + std::to_string(answer.tableBytes) + " bytes, beyond the room it was given";
         return "";
     case Task::OpenTrack:
         if (!resource::soundFormatRefusal(answer.channels, answer.sampleRate).empty() || answer.frames != 0)

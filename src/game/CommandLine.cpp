@@ -55,7 +55,8 @@ void printHelp(std::ostream& out)
         << ":\n"
            "images (PNG, JPEG) into textures, fonts into fonts, sounds into audio/sounds\n"
            "and the music as audio/music/level1.wav. A file named like one of the game's\n"
-           "own without its extension (tomblin.png is the hero) replaces it.\n";
+           "own without its extension replaces it: tomblin.jpg takes the place of the\n"
+           "hero's tomblin.png, and one line names both.\n";
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include "game/DecoderPool.h"
 
+#include "game/GlyphTableReader.h"
 #include "game/ProgramFolder.h"
 #include "game/ResourceFile.h"
+#include "game/TrueTypeWriter.h"
 #include "shared/ResourceLimits.h"
 
 #include <algorithm>
@@ -178,8 +180,23 @@ DecoderPool::Outcome DecoderPool::decode(DecoderClient& client, const Queued& qu
     outcome.result =
         client.run(request, read.bytes, decoding::deadlineOf(job.task), decoding::lateReason(job.task), grant);
     if (job.task == Task::Font && outcome.result.refusal.empty())
-        outcome.bytes = std::move(read.bytes);
+        rebuildFont(client, outcome);
     return outcome;
+}
+
+void DecoderPool::rebuildFont(DecoderClient& client, Outcome& outcome)
+{
+    DecoderClient::Result& result = outcome.result;
+    const GlyphTableRead table = readGlyphTable(result.room.data(), result.answer.tableBytes);
+    // The room and its grant go now: the font is the game's own from here.
+    result.room = SharedRegion();
+    result.grant.reset();
+    if (!table.fault.empty()) {
+        client.stop();
+        result.refusal = "the decoder's answer does not add up (" + table.fault + ")";
+        return;
+    }
+    outcome.font = writeTrueType(table.font);
 }
 
 std::shared_ptr<void> DecoderPool::reserve(std::uint64_t bytes, const Queued& queued)

@@ -40,8 +40,9 @@ public:
         // a folder, which is passed over without a word.
         bool passedOver = false;
         DecoderClient::Result result;
-        // A font's bytes, which SFML opens once the worker has passed them.
-        std::vector<unsigned char> bytes;
+        // A font the game wrote from the worker's glyph table, which SFML
+        // opens: the player's own font never leaves its worker.
+        std::vector<unsigned char> font;
     };
 
     // The outcomes of one submission, taken as they end, in any order.
@@ -89,6 +90,9 @@ private:
 
     void serve(DecoderClient& client);
     Outcome decode(DecoderClient& client, const Queued& queued);
+    // A font's glyph table, checked, then written as the game's own
+    // TrueType font; a worker whose table does not add up is killed.
+    static void rebuildFont(DecoderClient& client, Outcome& outcome);
     // Holds `bytes` of the workers' results until the token goes: they wait
     // while others hold mostBytesInFlight, but for the one its taker needs.
     std::shared_ptr<void> reserve(std::uint64_t bytes, const Queued& queued);

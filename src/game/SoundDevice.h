@@ -14,3 +14,11 @@
 //
 // Why the default sound device cannot play, or the empty string.
 std::string soundDeviceRefusal();
+
+// OpenAL Soft and ALSA, which it loads, say on the error output why they
+// cannot open a device: nine lines on a machine without a sound card,
+// ahead of the game's own line that says so. Both keep quiet from here on,
+// unless the player asks for OpenAL Soft's log (ALSOFT_LOGLEVEL), which
+// then gets ALSA's too. It changes the environment, so it comes before the
+// game starts a thread.
+void quietSoundLibraries();

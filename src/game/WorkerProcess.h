@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,7 +16,9 @@
 // its end of one channel, over which whole messages go both ways with the
 // shared regions that come with them. It can always be stopped: waiting
 // for it has a deadline, and it is killed, never left running, when it is
-// late, when it is done with, and when the game ends.
+// late, when it is done with, and when the game ends, however the game
+// ends: on Linux the kernel kills it once the game is gone, on Windows its
+// Job Object closes with the game.
 class WorkerProcess {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -47,6 +50,17 @@ public:
     // on another ends.
     void interrupt();
 
+    // These two, like send, receive and stop, from the thread that uses
+    // the worker. The processor time the worker has used so far, or in all
+    // once it has been stopped; zero if it never started.
+    std::chrono::nanoseconds cpuTime() const;
+    // Lowers the most memory the worker may take to `bytes`, never raises
+    // it: its address space on Linux, what it commits on Windows. Called
+    // right before it is handed a task, so that the worker has the memory
+    // of that task and no more; false if the worker is gone or the system
+    // refused.
+    bool limitMemory(std::uint64_t bytes);
+
 private:
     std::string failure;
 #ifdef _WIN32
@@ -60,8 +74,14 @@ private:
     // A message was given up half read: what follows is out of step.
     bool outOfStep = false;
 #else
-    std::atomic<int> pid{-1};
+    // A child that only this class reaps, so its pid names it until
+    // stop(); the pidfd names it for good, and interrupt() on another
+    // thread signals through it, which hits nothing once it is reaped.
+    int pid = -1;
+    int process = -1;
     int channel = -1;
+    bool reaped = false;
+    std::chrono::nanoseconds spent{0};
 #endif
     std::string ending;
 };

@@ -458,3 +458,25 @@ std::string WorkerProcess::stop()
         ending = endingOf(code);
     return ending;
 }
+
+std::chrono::nanoseconds WorkerProcess::cpuTime() const
+{
+    FILETIME created, ended, kernel, user;
+    if (process == nullptr || !GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return std::chrono::nanoseconds(0);
+    const auto ticks = [](const FILETIME& time) {
+        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    };
+    // In ticks of 100 ns.
+    return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+}
+
+bool WorkerProcess::limitMemory(std::uint64_t bytes)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    if (job == nullptr || stopped ||
+        !QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr))
+        return false;
+    limits.ProcessMemoryLimit = std::min<SIZE_T>(limits.ProcessMemoryLimit, static_cast<SIZE_T>(bytes));
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+}

@@ -68,5 +68,11 @@ bool DecoderChannel::receive(void* into, std::size_t count, std::size_t& receive
 
 bool DecoderChannel::send(const void* bytes, std::size_t count)
 {
-    return sendOn(gameEnd, bytes, count, nullptr, 0);
+    // send() carries no descriptors: the worker's filter allows it, and not
+    // sendmsg.
+    ssize_t sent;
+    do {
+        sent = ::send(gameEnd, bytes, count, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(count);
 }

@@ -14,6 +14,8 @@ bool asksForRoom(Task task)
 
 std::uint64_t roomWithRequest(Task task)
 {
+    if (task == Task::Font)
+        return resource::mostGlyphTableBytes;
     return task == Task::OpenTrack ? resource::mostTrackChunkBytes : 0;
 }
 

@@ -24,7 +24,8 @@ namespace decoding {
 enum class Task : std::uint32_t {
     // A texture's pixels, 8-bit RGBA rows from the top.
     Texture = 1,
-    // Whether SFML may be given the font; the font itself stays the game's.
+    // The table of a font's glyphs (shared/GlyphTable), from which the
+    // game writes a font of its own.
     Font,
     // A sound effect's 16-bit samples, whole.
     Sound,
@@ -86,6 +87,8 @@ struct Answer {
     std::uint64_t frames = 0;
     // What FreeType allocated to check a font.
     std::uint64_t fontBytes = 0;
+    // The bytes of the font's glyph table in the room.
+    std::uint64_t tableBytes = 0;
 };
 
 // How long a worker may take over a task, and the line for a file whose
@@ -97,7 +100,8 @@ std::string loadingSpentReason();
 
 // Whether the worker asks for its room before it fills it.
 bool asksForRoom(Task task);
-// The room that comes with the request itself (the track's chunks).
+// The room that comes with the request itself: a font's glyph table, the
+// track's chunks.
 std::uint64_t roomWithRequest(Task task);
 
 } // namespace decoding

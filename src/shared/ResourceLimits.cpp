@@ -66,6 +66,11 @@ std::uint64_t fontBytesBudget(std::uintmax_t fileSize)
     return std::max(freeFontBytes, byFile);
 }
 
+std::int32_t glyphReach(std::int32_t unitsPerEm)
+{
+    return std::min(glyphReachEms * std::clamp(unitsPerEm, fewestUnitsPerEm, mostUnitsPerEm), mostGlyphReach);
+}
+
 bool playableChannels(unsigned channels)
 {
     return channels >= 1 && channels <= mostChannels && channels != 3 && channels != 5;

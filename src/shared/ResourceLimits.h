@@ -236,6 +236,58 @@ constexpr std::uint64_t mostFontEdgePixels = 500000;
 std::string glyphWorkRefusal(char character, GlyphWork work);
 std::string fontWorkRefusal(GlyphWork work);
 
+// The characters the game may draw, printable ASCII, whose glyphs a font's
+// worker hands over; with the font's glyph 0 (.notdef), which SFML draws
+// for a character the font lacks, they are the most glyphs a table holds.
+constexpr char firstDrawnCharacter = ' ';
+constexpr char lastDrawnCharacter = '~';
+constexpr std::uint32_t drawnGlyphCount = lastDrawnCharacter - firstDrawnCharacter + 2;
+
+// A font reaches the game as the numbers of its glyphs (shared/GlyphTable),
+// from which the game writes a TrueType font of its own. Its units per em
+// are those OpenType allows. A glyph's points, advance and the font's
+// metrics lie within glyphReachEms of the origin: real fonts stay within
+// 1.5 em (the farthest point, advance or line metric: DejaVu Sans 1.16,
+// WenQuanYi Micro Hei 1.17, Nimbus Sans 1.20, Quicksand 1.25, Noto Sans
+// CJK 1.45), and a glyph wider than 3.7 em at the status text's size is
+// refused anyway (largestGlyphSide). mostGlyphReach keeps every difference of two
+// coordinates, which glyf stores, within 16 bits.
+constexpr std::int32_t fewestUnitsPerEm = 16;
+constexpr std::int32_t mostUnitsPerEm = 16384;
+constexpr std::int32_t glyphReachEms = 4;
+constexpr std::int32_t mostGlyphReach = 16383;
+
+// How far from its origin a glyph's numbers may reach in a font of
+// `unitsPerEm`.
+std::int32_t glyphReach(std::int32_t unitsPerEm);
+
+// A CFF or Type 1 outline's cubic curves become TrueType's quadratic ones,
+// each cubic split into as many equal pieces as keep every piece's
+// quadratic within this many units per 1000 units per em of the cubic (the
+// points then round to whole units, half a unit more at most): at 30 px a
+// thirtieth of a pixel, though the autohinter now and then rounds an edge
+// so moved to the next pixel (tests/unit/RebuiltFontTest measures it).
+constexpr double cubicToleranceEms = 1.0 / 1000;
+
+// A glyph's outline in the table, once its cubics are quadratic or a
+// bitmap font's pixels traced into rectangles: at most these points and
+// contours. mostGlyphPoints bounds the font's own outline; as the table
+// holds them, the printable glyphs of Nimbus Sans (CFF and Type 1) have at
+// most 92 points, Noto Sans CJK's 81, Quicksand's 96, WenQuanYi Micro
+// Hei's 105, the distressed test font's 662. Twice the font's own limit
+// leaves room for each cubic of a glyph at that limit split in two; a
+// bitmap glyph traced costs four points, one contour, a run of set pixels
+// in a row.
+constexpr std::uint32_t mostTableGlyphPoints = 2 * mostGlyphPoints;
+constexpr std::uint32_t mostTableGlyphContours = mostTableGlyphPoints / 4;
+
+// The room a font's table may fill, and so the most a worker may hand
+// back. Measured: Quicksand's table takes 44 KB, DejaVu Sans' 27 KB,
+// Nimbus Sans' 28 KB, Noto Sans CJK's 31 KB, WenQuanYi Micro Hei's 35 KB,
+// the distressed test font's, hundreds of points a glyph, 539 KB; this is
+// about twice that. The game's font written from it is about half its size.
+constexpr std::uint64_t mostGlyphTableBytes = 1u << 20;
+
 // What FreeType may allocate for one font at once, on an allocator of the
 // check's own, while the font is opened and its printable glyphs are
 // loaded and rendered. SFML keeps about as much for the whole run, as
@@ -283,12 +335,17 @@ constexpr std::uint32_t mostReasonBytes = 512;
 // from FLAC in 0.2 to 0.35 s, on a quiet machine; four such side by side
 // beside the builds of a busy one took 1 to 1.4 s. The game's own files
 // take 1 to 20 ms each.
-// An image's decode always ends, its work bounded by the limits above: its
-// deadline is for a hang that should never come, and generous. libsndfile
-// can loop for ever on a damaged header, and each such sound holds up the
-// level's first frame by its deadline.
+// Each deadline counts from the request, the game's own wait for a grant
+// left out, and is the slowest ordinary file of its kind with room for a
+// busy machine: with this one's 8 cores at a load of 25 (the test suites of
+// five trees side by side), 32 MiB images of 4096 x 2047 decoding side by
+// side took more than 2.5 s, and the longest effect, 24 MiB of FLAC, more
+// than 1.5 s. A worker that stalls (a decoder a file has taken over, or
+// libsndfile looping for ever on a damaged header) holds up the level's
+// first frame by its deadline at most: 4 s for a texture, 2.5 s for a
+// sound.
 constexpr std::chrono::milliseconds longestImageDecode{4000 * decoderSlowdown};
-constexpr std::chrono::milliseconds longestSoundDecode{1500 * decoderSlowdown};
+constexpr std::chrono::milliseconds longestSoundDecode{2500 * decoderSlowdown};
 // libsndfile reads a track's header in about a millisecond, a track of
 // five minutes in any format it writes included; a damaged one can make it
 // loop for ever (version 1.2.0, on a WAVE LIST chunk whose sizes wrap its
@@ -352,6 +409,18 @@ constexpr std::uint64_t mostBytesInFlight = 64u << 20;
 // build's worker has none, as AddressSanitizer reserves terabytes of
 // shadow memory.
 constexpr std::uint64_t mostWorkerAddressSpace = std::uint64_t{640} << 20;
+// The descriptors a worker may hold (RLIMIT_NOFILE): its standard
+// streams, its channel, the track's two regions that it keeps while the
+// level plays and the two of the request it reads (the sanitizer build's
+// worker also makes a pipe of its own while it reports), so that one that
+// keeps the regions the game hands it can keep no more than a request's.
+constexpr unsigned mostWorkerDescriptors = 10;
+
+// The processor time a worker may use in all (RLIMIT_CPU), a backstop
+// behind the game's own deadlines: should a worker escape them, the
+// kernel ends it. MEASURE
+constexpr unsigned mostWorkerCpuSeconds = 600;
+
 // On Windows the worker's Job Object bounds the memory it commits instead:
 // its heap and stacks, not its program's image nor the regions it maps,
 // which lie outside that count. The same figure, then, leaves the decoders

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -74,11 +73,12 @@ SharedRegion SharedRegion::adopt(Handle handle, std::size_t bytes)
 {
     SharedRegion region;
     region.native = handle;
-    struct stat status {};
-    // Only a region whose size can no longer change is safe to map.
+    // Only a region whose size can no longer change is safe to map. Its
+    // size is where it ends: glibc's fstat would look up a path, which the
+    // worker's filter forbids.
     const int seals = fcntl(handle, F_GET_SEALS);
-    if (fstat(handle, &status) != 0 || seals < 0 || (seals & F_SEAL_SHRINK) == 0 ||
-        static_cast<std::uint64_t>(status.st_size) < mappedLength(bytes))
+    const off_t size = lseek(handle, 0, SEEK_END);
+    if (seals < 0 || (seals & F_SEAL_SHRINK) == 0 || size < 0 || static_cast<std::uint64_t>(size) < mappedLength(bytes))
         return SharedRegion();
     region.length = mappedLength(bytes);
     void* mapped = mmap(nullptr, region.length, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);

@@ -32,3 +32,8 @@
 // game does: the deadline, the kill of the worker's job, and the check of
 // every answer.
 std::string confineDecoder();
+
+// What a worker does first of all: it ties its life to the game's, whose
+// process id the game gives it as its one argument. False when the game
+// has gone already, or the argument names another: the worker ends then.
+bool endsWithGame(const char* gameProcess);

@@ -7,15 +7,19 @@
 #include "shared/ResourceLimits.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -37,13 +41,16 @@ int allowDecoding(scmp_filter_ctx filter)
     };
     const int channel = DecoderChannel::gameEnd;
     int failed = 0;
-    // The channel, and nothing else: requests in, answers out.
-    failed |= allow(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, channel));
-    failed |= allow(SCMP_SYS(sendmsg), SCMP_A0(SCMP_CMP_EQ, channel));
+    // The channel, and nothing else: requests in, with the regions that
+    // come with them, and answers out with send(), which can hand over no
+    // descriptor.
+    failed |= allow(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, channel), SCMP_A2(SCMP_CMP_EQ, MSG_CMSG_CLOEXEC));
+    failed |= allow(SCMP_SYS(sendto), SCMP_A0(SCMP_CMP_EQ, channel), SCMP_A3(SCMP_CMP_EQ, MSG_NOSIGNAL),
+                    SCMP_A4(SCMP_CMP_EQ, 0));
     // The regions that come with a request: their size and seals checked,
-    // mapped, unmapped and closed.
-    failed |= allow(SCMP_SYS(fstat));
-    failed |= allow(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+    // mapped, unmapped and closed. glibc's fstat is newfstatat, which
+    // looks up a path whatever its flags say: the size is where lseek ends.
+    failed |= allow(SCMP_SYS(lseek), SCMP_A1(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, SEEK_END));
     failed |= allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GET_SEALS));
     failed |= allow(SCMP_SYS(close));
     // malloc, and the regions: memory that is never executable.
@@ -53,9 +60,10 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(mremap));
     failed |= allow(SCMP_SYS(madvise));
     failed |= allow(SCMP_SYS(brk));
-    // libstdc++'s locks, and the clocks where the vDSO falls back on the
-    // kernel.
-    failed |= allow(SCMP_SYS(futex));
+    // pthread_once wakes whoever waits once it is done (libmpg123's first
+    // decode); with one thread nobody ever waits, so no other futex call
+    // is made. The clocks, where the vDSO falls back on the kernel.
+    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, FUTEX_WAKE_PRIVATE));
     failed |= allow(SCMP_SYS(clock_gettime));
     failed |= allow(SCMP_SYS(gettimeofday));
     // glibc's qsort asks how much memory the machine has before it sorts
@@ -75,6 +83,8 @@ int allowDecoding(scmp_filter_ctx filter)
     failed |= allow(SCMP_SYS(rt_sigprocmask));
     failed |= allow(SCMP_SYS(getpid));
     failed |= allow(SCMP_SYS(gettid));
+    // The locks of the sanitizers' own threads, on the worker's memory.
+    failed |= allow(SCMP_SYS(futex), SCMP_A1(SCMP_CMP_EQ, FUTEX_WAIT_PRIVATE));
     failed |= allow(SCMP_SYS(sched_yield));
     // Its check of whether memory can be read writes it into a pipe of its
     // own, and its reports go to the error output.
@@ -94,14 +104,26 @@ std::string confineDecoder()
     // Whatever the game had open that was not close-on-exec.
     if (close_range(DecoderChannel::gameEnd + 1, UINT_MAX, 0) != 0)
         return "closing descriptors: " + errorText(errno);
-    const rlimit noCore{0, 0};
-    if (setrlimit(RLIMIT_CORE, &noCore) != 0)
-        return "RLIMIT_CORE: " + errorText(errno);
+    // The filter then forbids the worker to raise them, and the game may
+    // still lower its memory before each task.
+    struct Limit {
+        int resource;
+        rlim_t most;
+        const char* name;
+    };
+    const Limit limits[] = {
+        {RLIMIT_CORE, 0, "RLIMIT_CORE"},
+        {RLIMIT_NOFILE, resource::mostWorkerDescriptors, "RLIMIT_NOFILE"},
+        {RLIMIT_CPU, resource::mostWorkerCpuSeconds, "RLIMIT_CPU"},
 #ifndef KORVANDI_SANITIZE
-    const rlimit memory{resource::mostWorkerAddressSpace, resource::mostWorkerAddressSpace};
-    if (setrlimit(RLIMIT_AS, &memory) != 0)
-        return "RLIMIT_AS: " + errorText(errno);
+        {RLIMIT_AS, resource::mostWorkerAddressSpace, "RLIMIT_AS"},
 #endif
+    };
+    for (const Limit& limit : limits) {
+        const rlimit both{limit.most, limit.most};
+        if (setrlimit(limit.resource, &both) != 0)
+            return std::string(limit.name) + ": " + errorText(errno);
+    }
     const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS), seccomp_release);
     if (!filter)
         return "seccomp cannot start";
@@ -110,4 +132,12 @@ std::string confineDecoder()
     if (const int loaded = seccomp_load(filter.get()); loaded != 0)
         return "seccomp: " + errorText(loaded);
     return "";
+}
+
+bool endsWithGame(const char* gameProcess)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        return false;
+    // A game that ended before that call left the worker to another parent.
+    return gameProcess != nullptr && std::to_string(getppid()) == gameProcess;
 }

@@ -92,3 +92,9 @@ std::string confineDecoder()
     }
     return dropStartingToken();
 }
+
+bool endsWithGame(const char*)
+{
+    // The game's end closes the worker's Job Object, which kills it.
+    return true;
+}

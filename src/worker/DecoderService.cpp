@@ -104,8 +104,12 @@ Answer DecoderService::font(const Request& request, std::vector<SharedRegion>& r
     const resource::FontVerdict verdict = resource::checkFont(fileOf(request, regions));
     if (!verdict.refusal.empty())
         return refusal(verdict.refusal, reason);
+    if (regions.size() < 2 || verdict.table.size() > regions[1].size())
+        return refusal("the font's glyphs take more than their room", reason);
+    std::memcpy(regions[1].data(), verdict.table.data(), verdict.table.size());
     Answer answer;
     answer.fontBytes = verdict.freetypeBytes;
+    answer.tableBytes = verdict.table.size();
     return answer;
 }
 

@@ -32,16 +32,18 @@ bool answer(DecoderChannel& channel, const decoding::Answer& answer, const std::
 // The worker's first answer says whether it is confined; one that is not
 // says why, and ends.
 constexpr int notConfined = 3;
+// The game that started it had gone before it could tie itself to it.
+constexpr int gameGone = 4;
 
 } // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
+    if (!endsWithGame(argc > 1 ? argv[1] : nullptr))
+        return gameGone;
     DecoderChannel channel;
 #ifdef KORVANDI_TEST_REQUESTS
     Probe::beforeHello(channel, argv[0]);
-#else
-    static_cast<void>(argv);
 #endif
     const std::string confinement = confineDecoder();
     decoding::Answer hello;

@@ -16,8 +16,19 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <linux/bpf.h>
+#include <linux/io_uring.h>
+#include <linux/perf_event.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <utility>
 #endif
 
 using decoding::Answer;
@@ -107,32 +118,108 @@ bool triedAndAllowed(const std::string& call)
 }
 #endif
 
+#ifdef _WIN32
 // A call its confinement forbids: the worker should never come back.
 bool forbiddenCall(const std::string& call)
 {
-#ifdef _WIN32
     if (call != "open-file" && call != "make-socket" && call != "run-program" && call != "commit-past-its-bound" &&
         call != "open-players-desktop")
         return false;
     ExitProcess(triedAndAllowed(call) ? wentThrough : refusedCall);
-#else
-    if (call == "open-file")
-        open("/etc/hostname", O_RDONLY);
-    else if (call == "make-socket")
-        socket(AF_INET, SOCK_STREAM, 0);
-    else if (call == "run-program") {
-        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        execv("/bin/true", argv);
-    } else
-        return false;
-#endif
     return true;
 }
+#else
+// The game, as the worker's parent was before its filter, which forbids
+// asking.
+pid_t game = 0;
+
+void* mapped(int protection)
+{
+    return mmap(nullptr, 4096, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// Each call its filter forbids, as a decoder that a file has taken over
+// would make it: the worker should never come back from one.
+const std::pair<const char*, void (*)()> forbiddenCalls[] = {
+    {"open-file", [] { open("/etc/hostname", O_RDONLY); }},
+    {"stat-path",
+     [] {
+         struct stat status;
+         stat("/etc/passwd", &status);
+     }},
+    // The flag the filter once took for no path at all.
+    {"stat-path-with-empty-path-flag",
+     [] {
+         struct stat status;
+         fstatat(AT_FDCWD, "/etc/passwd", &status, AT_EMPTY_PATH);
+     }},
+    {"statx-path",
+     [] {
+         struct statx status;
+         statx(AT_FDCWD, "/etc/passwd", 0, STATX_SIZE, &status);
+     }},
+    {"access-path", [] { access("/etc/passwd", R_OK); }},
+    {"make-socket", [] { socket(AF_INET, SOCK_STREAM, 0); }},
+    // Signal 0 and a seizure that lets go with the worker: a filter that
+    // let them through would do the game no harm.
+    {"signal-the-game", [] { kill(game, 0); }},
+    {"trace-the-game", [] { ptrace(PTRACE_SEIZE, game, nullptr, nullptr); }},
+    {"fork", [] { fork(); }},
+    {"run-program",
+     [] {
+         char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+         execv("/bin/true", argv);
+     }},
+    {"map-executable", [] { mapped(PROT_READ | PROT_EXEC); }},
+    {"make-executable", [] { mprotect(mapped(PROT_READ | PROT_WRITE), 4096, PROT_READ | PROT_EXEC); }},
+    {"io-uring",
+     [] {
+         io_uring_params parameters{};
+         syscall(SYS_io_uring_setup, 1, &parameters);
+     }},
+    {"memfd", [] { memfd_create("probe", 0); }},
+    {"bpf", [] { syscall(SYS_bpf, BPF_MAP_CREATE, nullptr, 0); }},
+    {"perf-event",
+     [] {
+         perf_event_attr attributes{};
+         attributes.size = sizeof attributes;
+         attributes.type = PERF_TYPE_SOFTWARE;
+         attributes.config = PERF_COUNT_SW_CPU_CLOCK;
+         syscall(SYS_perf_event_open, &attributes, 0, -1, -1, 0);
+     }},
+    {"userfaultfd", [] { syscall(SYS_userfaultfd, 0); }},
+    // glibc's setrlimit is prlimit64; the older call as well.
+    {"raise-memory-limit",
+     [] {
+         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+         setrlimit(RLIMIT_AS, &unlimited);
+     }},
+    {"setrlimit",
+     [] {
+         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+         syscall(SYS_setrlimit, RLIMIT_CPU, &unlimited);
+     }},
+};
+
+bool forbiddenCall(const std::string& call)
+{
+    for (const auto& [word, attempt] : forbiddenCalls) {
+        if (call == word) {
+            attempt();
+            return true;
+        }
+    }
+    return false;
+}
+#endif
 
 } // namespace
 
 void Probe::beforeHello(DecoderChannel& channel, const char* program)
 {
+#ifndef _WIN32
+    game = getppid();
+#endif
     const std::string name = program;
     const std::string word = name.substr(name.find_last_of("/\\") + 1);
     const std::string prefix = "korvandi-decoder-probe-";

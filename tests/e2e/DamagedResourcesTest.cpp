@@ -409,20 +409,11 @@ bool nearBlue(Rgb pixel)
     return pixel.b > 200 && pixel.r < 60 && pixel.g < 60;
 }
 
-// bag_0.png and bag_0.jpg both exist: the one listed last in the directory
-// is loaded last and is the bag.
-const Sight lastListedBag{[](const Screenshot& shot, const FixtureTree& tree) {
-                              std::string last;
-                              for (const fs::directory_entry& entry : fs::directory_iterator(tree.textures())) {
-                                  const std::string name = entry.path().filename().string();
-                                  if (name == "bag_0.png" || name == "bag_0.jpg")
-                                      last = name;
-                              }
-                              const int png = shot.count(paint::bag, shot.area());
-                              const int jpg = countOf(shot, nearBlue);
-                              return last == "bag_0.png" ? png > 0 && jpg == 0 : jpg > 0 && png == 0;
-                          },
-                          "the bag drawn from whichever of bag_0.png and bag_0.jpg is listed last"};
+// The player's bag_0.jpg, solid blue, beside the game's bag_0.png.
+const Sight playersBag{[](const Screenshot& shot, const FixtureTree&) {
+                           return countOf(shot, nearBlue) > 0 && shot.count(paint::bag, shot.area()) == 0;
+                       },
+                       "the bag drawn from the player's bag_0.jpg, not from the game's bag_0.png"};
 
 // Fifty fonts beside the game's whose charstrings never end: their
 // workers are killed at the deadline side by side, and those not started
@@ -659,9 +650,19 @@ std::vector<Row> damagedFileRows()
             skipping("res/fonts/quicksand.ttf", literal(decoding::lateReason(decoding::Task::Font)))),
         manyEndlessFonts(),
         manyLargeImages(),
-        runs("TwoFilesForTheBag",
-             [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); })
-            .showing(lastListedBag),
+        // Whichever of two files of one name the folder lists first, the
+        // player's takes the place of the game's own, with a line.
+        runs(
+            "PlayersBagBesideTheGames",
+            [](FixtureTree& t) { writeImage(t.textures() / "bag_0.jpg", solidImage(200, 200, jpegBlue), ".jpg"); },
+            literal("korvandi: res/textures/bag_0.jpg and bag_0.png share the name bag_0: taking bag_0.jpg, "
+                    "leaving bag_0.png"))
+            .showing(playersBag),
+        runs(
+            "PlayersFontBesideTheGames",
+            [](FixtureTree& t) { fs::copy_file(quicksandFont(), t.fonts() / "quicksand.otf"); },
+            literal("korvandi: res/fonts/quicksand.otf and quicksand.ttf share the name quicksand: taking "
+                    "quicksand.otf, leaving quicksand.ttf")),
         runs("BagIsALinkToAnImageElsewhere",
              [](FixtureTree& t) {
                  writeImage(t.workDir() / "art" / "sack.png", bagImage());

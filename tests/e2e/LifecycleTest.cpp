@@ -1,21 +1,29 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Ending the game, and window-manager events that must not end it.
+// Ending the game, and window-manager events that must not end it; the
+// game killed outright.
 
 #include "ChildProcess.h"
+#include "FixtureTree.h"
 #include "GameSession.h"
 #include "GameWindow.h"
 #include "Keyboard.h"
 #include "Level.h"
+#include "ProcessUsage.h"
 #include "Screenshot.h"
+#include "TempDir.h"
+#include "TestFiles.h"
 #include "Waiting.h"
 #include "XServer.h"
 
 #include <X11/Xlib.h>
+#include <signal.h>
 
 #include <optional>
 #include <ostream>
+#include <set>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -234,6 +242,51 @@ TEST_F(LifecycleTest, RightHeldForAnotherWindowMovesNothingUntilTheFocusComesBac
                     })
                     .valid())
         << "Right, held as the focus came back, does not walk";
+}
+
+// Killed outright while its decoder workers are busy on fonts whose
+// subroutines never end, the game leaves none of them running: each dies
+// with the game, though no thread of the game is left to kill it.
+TEST(KilledGame, LeavesNoDecoderWorkerRunning)
+{
+    TempDir dir;
+    FixtureTree tree(dir.path());
+    writeLevel(tree, Layout{});
+    for (int i = 0; i < 30; ++i)
+        fs::copy_file(testFont("endless-subrs.otf"), tree.fonts() / ("endless" + std::to_string(10 + i) + ".otf"));
+    GameSession session(dir.path());
+    const pid_t game = session.process().pid();
+    // Every worker seen, until one has spun on its font for a while: a
+    // worker that waits for a request would end anyway with its channel.
+    std::set<pid_t> workers;
+    const bool busy = waitUntil(
+        [&] {
+            bool spinning = false;
+            for (const pid_t child : childrenOf(game)) {
+                workers.insert(child);
+                spinning = spinning || cpuSeconds(child).value_or(0) >= 0.02;
+            }
+            return spinning;
+        },
+        patience, Ms(1));
+    ASSERT_TRUE(busy) << "no decoder worker of the game's was seen busy; stderr:\n" << session.stderrText();
+    // Read once the game runs its own program: it has started workers.
+    const fs::path decoder = programOf(game).parent_path() / "korvandi-decoder";
+    kill(game, SIGKILL);
+    ASSERT_TRUE(session.process().waitExit(patience)) << "the game outlived SIGKILL";
+    // Those seen, and any other of the build's workers left without a game.
+    const auto left = [&] {
+        std::vector<pid_t> running;
+        for (const pid_t pid : processesOf(decoder))
+            if (workers.count(pid) > 0 || parentOf(pid) == 1)
+                running.push_back(pid);
+        return running;
+    };
+    const bool none = waitUntil([&] { return left().empty(); }, patience);
+    const std::vector<pid_t> running = left();
+    for (const pid_t pid : running)
+        kill(pid, SIGKILL);
+    EXPECT_TRUE(none) << running.size() << " of " << workers.size() << " decoder workers outlived the game";
 }
 
 } // namespace

@@ -33,20 +33,18 @@ TEST_F(NoSoundDevice, TheGameSaysSoOnceAndPlaysSilently)
     ASSERT_TRUE(status) << "still running 2 s after Escape";
     EXPECT_TRUE(status->exited && status->code == 0) << status->describe();
 
+    // The game's line alone: neither OpenAL Soft nor ALSA says what it
+    // could not open, SFML says nothing, and no thread goes on failing.
+    // SFML's line on vertical sync is Xvfb's, whose GL has none.
     const std::string errors = game().stderrText();
-    std::vector<std::string> ours;
+    std::vector<std::string> lines;
     for (const std::string& line : linesOf(errors)) {
-        if (line.rfind("korvandi:", 0) == 0)
-            ours.push_back(line);
+        if (line != "Setting vertical sync not supported")
+            lines.push_back(line);
     }
-    EXPECT_EQ(ours,
+    EXPECT_EQ(lines,
               std::vector<std::string>{"korvandi: playing without sound: the default sound device cannot be opened"})
         << errors;
-    // OpenAL Soft and ALSA say once what they could not open; SFML says
-    // nothing, and no thread goes on failing.
-    EXPECT_EQ(errors.find("OpenAL call failed"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("audio device"), std::string::npos) << errors;
-    EXPECT_LT(linesOf(errors).size(), 30u) << errors;
 }
 
 } // namespace

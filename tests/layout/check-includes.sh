@@ -13,37 +13,34 @@
 #   tests/layout/check-includes.sh --self-test   the check catches each kind
 set -euo pipefail
 
+# One pass of awk over every file: a line for each include out of place.
 check() {
-  local src="$1" faults=0 file rel folder header allowed
-  while IFS= read -r -d '' file; do
-    rel="${file#"$src"/}"
-    case "$rel" in
-      worker/*) folder=worker allowed='worker/|shared/' ;;
-      game/*) folder=game allowed='game/|shared/' ;;
-      shared/*) folder=shared allowed='shared/' ;;
-      */*) echo "check-includes: $rel: a folder the check does not know" >&2; faults=$((faults + 1)); continue ;;
-      *) folder=level allowed='game/|shared/|[^/]+$' ;;
-    esac
-    while IFS= read -r header; do
-      case "$header" in
-        \<*)
-          if [ "$folder" != worker ] &&
-            grep -Eq '^<(png\.h|pngconf\.h|jpeglib\.h|turbojpeg\.h|sndfile\.hh?|mpg123\.h|ft2build\.h|freetype/.*|seccomp\.h)>$' <<<"$header"; then
-            echo "check-includes: $rel includes $header, a decoder library's header, outside src/worker" >&2
-            faults=$((faults + 1))
-          fi
-          ;;
-        *)
-          header="${header#\"}" header="${header%\"}"
-          if ! grep -Eq "^($allowed)" <<<"$header"; then
-            echo "check-includes: $rel includes \"$header\", which its side of the decoder boundary may not" >&2
-            faults=$((faults + 1))
-          fi
-          ;;
-      esac
-    done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]*[>"]).*/\1/p' "$file")
-  done < <(find "$src" -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
-  return $((faults > 0))
+  local src="$1"
+  find "$src" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 -r awk -v src="$src/" '
+    FNR == 1 {
+      rel = substr(FILENAME, length(src) + 1)
+      if (rel ~ /^worker\//) { side = "worker"; allowed = "^(worker|shared)/" }
+      else if (rel ~ /^game\//) { side = "game"; allowed = "^(game|shared)/" }
+      else if (rel ~ /^shared\//) { side = "shared"; allowed = "^shared/" }
+      else if (rel ~ /\//) { print "check-includes: " rel ": a folder the check does not know"; faults++; nextfile }
+      else { side = "level"; allowed = "^((game|shared)/|[^/]+$)" }
+    }
+    /^[ \t]*#[ \t]*include[ \t]*</ {
+      header = $0
+      sub(/^[^<]*</, "", header); sub(/>.*/, "", header)
+      if (side != "worker" && header ~ /^(png\.h|pngconf\.h|jpeglib\.h|turbojpeg\.h|sndfile\.hh?|mpg123\.h|ft2build\.h|freetype\/.*|seccomp\.h)$/) {
+        print "check-includes: " rel " includes <" header ">, a decoder library'"'"'s header, outside src/worker"; faults++
+      }
+    }
+    /^[ \t]*#[ \t]*include[ \t]*"/ {
+      header = $0
+      sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
+      if (header !~ allowed) {
+        print "check-includes: " rel " includes \"" header "\", which its side of the decoder boundary may not"; faults++
+      }
+    }
+    END { exit faults > 0 }
+  ' >&2
 }
 
 if [ "${1:-}" = --self-test ]; then

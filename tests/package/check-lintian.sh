@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: check-lintian.sh BUILD_DIR
 # Makes the .deb with CPack into a scratch folder, checks the control fields
-# and contents the package promises, and runs lintian on it: any error or
+# and contents the package promises (of res/, only the game's own files), and runs lintian on it: any error or
 # warning fails, and so does any tag on the copyright file, at any level
 # (the others are shown).
 set -eu
@@ -41,6 +41,18 @@ for path in ./usr/games/korvandi ./usr/lib/games/korvandi/korvandi \
     ./usr/share/doc/korvandi/copyright; do
     grep -qx "$path" "$tmp/contents" || fail "the package lacks $path"
 done
+
+# Of res/, the package holds the game's own files and the font's link, and
+# nothing else the tree's res/ may hold.
+data=./usr/share/games/korvandi/
+{
+    grep -v '^#' "$(dirname "$0")/../../packaging/shipped-resources.txt"
+    echo res/fonts/quicksand.ttf
+} | sed "s|^|$data|" | sort >"$tmp/shipped"
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | grep "^${data}res/" | sort >"$tmp/packed-res"
+comm -13 "$tmp/shipped" "$tmp/packed-res" | sed 's/^/FAIL: not a file of the game'"'"'s own, yet in the package: /'
+comm -23 "$tmp/shipped" "$tmp/packed-res" | sed 's/^/FAIL: the package lacks /'
+cmp -s "$tmp/shipped" "$tmp/packed-res" || failures=$((failures + 1))
 
 mkdir "$tmp/unpacked"
 dpkg-deb --extract "$deb" "$tmp/unpacked"

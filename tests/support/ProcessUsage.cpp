@@ -78,6 +78,39 @@ std::optional<long> peakResidentKiB(pid_t pid)
     return statusKiB(pid, "VmHWM:");
 }
 
+std::filesystem::path programOf(pid_t pid)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+}
+
+std::optional<pid_t> parentOf(pid_t pid)
+{
+    const std::string stat = procFile(pid, "stat");
+    const auto close = stat.rfind(')');
+    std::istringstream fields(close == std::string::npos ? "" : stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (!(fields >> state >> parent))
+        return std::nullopt;
+    return parent;
+}
+
+std::vector<pid_t> processesOf(const std::filesystem::path& program)
+{
+    std::vector<pid_t> running;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (programOf(pid) == program)
+            running.push_back(pid);
+    }
+    return running;
+}
+
 std::vector<pid_t> childrenOf(pid_t pid)
 {
     std::vector<pid_t> children;
@@ -99,12 +132,6 @@ FamilyPeak::~FamilyPeak()
 }
 
 namespace {
-
-std::filesystem::path programOf(pid_t pid)
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-}
 
 } // namespace
 

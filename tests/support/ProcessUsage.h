@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ std::optional<long> peakResidentKiB(pid_t pid);
 
 // The children a process has now, of all its threads.
 std::vector<pid_t> childrenOf(pid_t pid);
+// The program a process runs; empty once it has ended (a zombie runs none).
+std::filesystem::path programOf(pid_t pid);
+std::optional<pid_t> parentOf(pid_t pid);
+// The processes that run `program` now.
+std::vector<pid_t> processesOf(const std::filesystem::path& program);
 
 // The peak memory of a process and of the children it starts together: the
 // most their shares of resident memory came to at once, polled every

@@ -25,9 +25,9 @@
 #                     whose bitmaps FreeType makes all the same (70 KiB)
 #   dejavu.woff, dejavu.woff2  Debian's DejaVu Sans, packed as the web
 #                     serves fonts (WOFF2 needs python3-brotli)
-#   png-glyphs.ttf    colour bitmaps (CBDT): a 16 x 20 PNG of orange
-#                     stripes for every printable character, one 30 px
-#                     strike, as emoji fonts store their glyphs (12 KiB)
+#   png-glyphs.ttf    colour bitmaps (CBDT): a black 16 x 20 PNG for every
+#                     printable character, one 30 px strike, as emoji
+#                     fonts store their glyphs (11 KiB)
 #   tests/support/make-test-fonts.py OUTDIR
 # Debian's python3 (fonttools): /usr/bin/python3, not another on the PATH.
 import math
@@ -203,9 +203,10 @@ def unfilled_bdf(path, large):
         bdf.write(head + "CHARS %d\n" % len(glyphs) + "".join(glyphs) + "ENDFONT\n")
 
 
-# A PNG of RGBA pixels, its rows stripes of orange of rising opacity.
+# A PNG of black, opaque RGBA pixels: FreeType, asked for no colour, makes
+# each full coverage.
 def png(width, height):
-    rows = b"".join(b"\0" + bytes((255, 140, 0, 64 + 191 * (y % 4) // 3)) * width for y in range(height))
+    rows = b"".join(b"\0" + bytes((0, 0, 0, 255)) * width for _ in range(height))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))

@@ -168,7 +168,8 @@ TEST_F(AssetManagerTest, FontsAndSoundsUseTheirOwnTables)
     AssetManager::addFonts(dir.path());
     AssetManager::addSounds(dir.path() / "sounds");
 
-    EXPECT_EQ(AssetManager::getFonts("quicksand").getInfo().family, "Quicksand");
+    // The font the game wrote of Quicksand's glyphs, never Quicksand's file.
+    EXPECT_EQ(AssetManager::getFonts("quicksand").getInfo().family, "Korvandi");
     EXPECT_EQ(AssetManager::fonts.size(), 1u);
     EXPECT_EQ(AssetManager::sounds.count("sounds"), 1u);
     EXPECT_TRUE(AssetManager::textures.empty());

@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/wait.h>
@@ -36,8 +38,6 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
-
-#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -73,6 +73,13 @@ Answer sound(Says what, unsigned channels, unsigned rate, std::uint64_t frames)
     answer.channels = channels;
     answer.sampleRate = rate;
     answer.frames = frames;
+    return answer;
+}
+
+Answer glyphTable(std::uint64_t bytes)
+{
+    Answer answer = says(Says::Done);
+    answer.tableBytes = bytes;
     return answer;
 }
 
@@ -115,6 +122,7 @@ TEST_P(AnswerChecked, AgainstTheTableAndTheLimits)
     request.task = GetParam().task;
     request.serial = 1;
     request.fileBytes = 1 << 20;
+    request.roomBytes = decoding::roomWithRequest(request.task);
     request.frames = 48000;
     if (request.task == Task::TrackChunk) {
         Request open = request;
@@ -236,6 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {message(says(Says::Done), 3)},
                      true,
                      "a reason with what is no refusal"},
+        Conversation{
+            "GlyphTableFillingItsRoom", Task::Font, {message(glyphTable(resource::mostGlyphTableBytes))}, true, ""},
+        Conversation{"GlyphTableBeyondItsRoom",
+                     Task::Font,
+                     {message(glyphTable(resource::mostGlyphTableBytes + 1))},
+                     true,
+                     "a glyph table of " + std::to_string(resource::mostGlyphTableBytes + 1) +
+                         " bytes, beyond the room it was given"},
         Conversation{"EffectAtItsLongest",
                      Task::Sound,
                      {message(sound(Says::AsksForRoom, 2, 48000, effectFrames)),
@@ -368,7 +384,7 @@ TEST_P(HostileWorker, CostsItsFileAndNothingMore)
     {
         DecoderClient client(KORVANDI_DECODER_PROBE, DecoderClient::Spare::Kept);
         const std::vector<std::string>& said = GetParam().said;
-        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::milliseconds(500)).refusal;
+        const std::string refusal = texture(client, "probe " + GetParam().what, std::chrono::seconds(2)).refusal;
         EXPECT_NE(std::find(said.begin(), said.end(), refusal), said.end()) << refusal;
         const DecoderClient::Result next = texture(client, greyPng());
         EXPECT_EQ(next.refusal, "");
@@ -383,6 +399,10 @@ const char* const stoppedOnIt =
     "the decoder stopped on it (exception 0xc0000005)";
 #else
     "the decoder stopped on it (signal 11)";
+#endif
+
+#ifndef _WIN32
+const char* const sigsys = "the decoder stopped on it (signal 31)";
 #endif
 
 const Hostile hostileWays[] = {
@@ -408,11 +428,20 @@ const Hostile hostileWays[] = {
     Hostile{"AnswersAnotherRequest", "another-request", {notAddingUp("an answer to request 2 where 1 was asked")}},
     Hostile{"RefusesWithAReasonUnsaid", "reason-unsaid", {notAddingUp("a reason of other than its 40 bytes")}},
 #ifndef _WIN32
-    Hostile{"SendsADescriptor", "descriptors", {notAddingUp("a message with descriptors")}},
-    // Its seccomp filter kills the worker on the spot.
-    Hostile{"OpensAFile", "open-file", {"the decoder stopped on it (signal 31)"}},
-    Hostile{"MakesASocket", "make-socket", {"the decoder stopped on it (signal 31)"}},
-    Hostile{"RunsAProgram", "run-program", {"the decoder stopped on it (signal 31)"}},
+    // Its seccomp filter kills the worker on the spot, send included, as
+    // it hands over no descriptor.
+    Hostile{"SendsADescriptor", "descriptors", {sigsys}}, Hostile{"OpensAFile", "open-file", {sigsys}},
+    Hostile{"StatsAPath", "stat-path", {sigsys}},
+    Hostile{"StatsAPathWithTheEmptyPathFlag", "stat-path-with-empty-path-flag", {sigsys}},
+    Hostile{"StatxesAPath", "statx-path", {sigsys}}, Hostile{"AccessesAPath", "access-path", {sigsys}},
+    Hostile{"MakesASocket", "make-socket", {sigsys}}, Hostile{"SignalsTheGame", "signal-the-game", {sigsys}},
+    Hostile{"TracesTheGame", "trace-the-game", {sigsys}}, Hostile{"Forks", "fork", {sigsys}},
+    Hostile{"RunsAProgram", "run-program", {sigsys}}, Hostile{"MapsExecutableMemory", "map-executable", {sigsys}},
+    Hostile{"MakesMemoryExecutable", "make-executable", {sigsys}}, Hostile{"SetsUpAnIoRing", "io-uring", {sigsys}},
+    Hostile{"MakesAMemfd", "memfd", {sigsys}}, Hostile{"LoadsBpf", "bpf", {sigsys}},
+    Hostile{"OpensAPerfEvent", "perf-event", {sigsys}}, Hostile{"MakesAUserfaultfd", "userfaultfd", {sigsys}},
+    Hostile{"RaisesItsMemoryLimit", "raise-memory-limit", {sigsys}},
+    Hostile{"RaisesItsLimitsTheOldWay", "setrlimit", {sigsys}},
 #endif
     // Writes all its room and holds it: gone with the worker, which
     // ends with its file.
@@ -420,6 +449,67 @@ const Hostile hostileWays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HostileWorker, ::testing::ValuesIn(hostileWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A worker dies with the game, not with the thread that started it: the
+// track's is started beside the main thread by one that ends at once.
+TEST(DecoderWorker, OutlivesTheThreadThatStartedIt)
+{
+    {
+        DecoderClient client(KORVANDI_DECODER_PROBE);
+        std::thread([&client] { EXPECT_EQ(texture(client, greyPng()).refusal, ""); }).join();
+        EXPECT_EQ(texture(client, greyPng()).refusal, "");
+    }
+    expectNoWorkerLeft();
+}
+
+#ifdef __linux__
+// The system's shared memory, which the workers' rooms are.
+long sharedKiB()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    long kib = 0;
+    while (meminfo >> name >> kib) {
+        if (name == "Shmem:")
+            return kib;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+// Workers that each write all the room they are granted and hold it: as
+// each ends with its file, what they hold together stays within the
+// grants in flight, however many files come.
+TEST(DecoderWorker, RoomsKeptGoWithTheirWorkers)
+{
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_DECODER_PROBE);
+    TempDir dir;
+    std::vector<DecoderPool::Job> jobs;
+    for (int i = 0; i < 40; ++i) {
+        const fs::path file = dir.path() / ("kept" + std::to_string(i) + ".png");
+        writeFile(file, "probe keep-rooms");
+        jobs.push_back({Task::Texture, file, false});
+    }
+    const long before = sharedKiB();
+    long most = before;
+    const std::shared_ptr<DecoderPool::Batch> batch = DecoderPool::shared().submit(jobs);
+    std::size_t loaded = 0;
+    for (std::size_t index = batch->next(0); index < jobs.size(); index = batch->next(0)) {
+        most = std::max(most, sharedKiB());
+        loaded += batch->outcome(index).result.refusal.empty() ? 1 : 0;
+        batch->outcome(index) = DecoderPool::Outcome();
+    }
+    DecoderPool::shared().close();
+    DecoderPool::useProgram(KORVANDI_BUILT_DECODER);
+    EXPECT_EQ(loaded, jobs.size());
+    // Kept, the forty rooms would hold 1280 MiB; gone with their workers,
+    // what is held at once is the grants in flight, 64 MiB, and what the
+    // rest of the machine's shared memory does meanwhile.
+    EXPECT_LT(most - before, 256L << 10);
+    expectNoWorkerLeft();
+}
+#endif
 
 #ifdef __linux__
 struct HostileStart {

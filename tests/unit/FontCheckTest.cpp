@@ -6,6 +6,7 @@
 // are exactly what the file says, and on outline fonts drawn for the tests
 // (tests/support/make-test-fonts.py) to cost too much to draw.
 #include "worker/decoders/FontCheck.h"
+#include "RebuiltFont.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "game/ResourceFile.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -31,22 +33,25 @@ std::vector<unsigned char> bytesOf(const std::string& text)
 struct BdfFont {
     unsigned pixelSize = resource::glyphCheckSize;
     const char* registry = "ISO10646";
-    // The bitmap of 'A'; 'B', the glyph of every other character, is 8 x 8.
+    // The bitmap of 'A', its rows in hexadecimal or else all set; 'B', the
+    // glyph of every other character, is 8 x 8.
     unsigned width = 8;
     unsigned height = 8;
+    std::vector<std::string> rowsOfA = {};
     // Glyphs beyond ASCII of 512 x 1023 pixels whose rows the file leaves
     // out: FreeType makes their bitmaps, 64 KiB each, all the same.
     unsigned unfilled = 0;
 };
 
-std::string glyph(const std::string& name, unsigned code, unsigned width, unsigned height)
+std::string glyph(const std::string& name, unsigned code, unsigned width, unsigned height,
+                  const std::vector<std::string>& rows = {})
 {
     std::string text = "STARTCHAR " + name + "\nENCODING " + std::to_string(code) + "\nSWIDTH 500 0\nDWIDTH " +
                        std::to_string(width) + " 0\nBBX " + std::to_string(width) + " " + std::to_string(height) +
                        " 0 0\nBITMAP\n";
     const std::string row(2 * ((width + 7) / 8), 'F');
     for (unsigned y = 0; y < height; ++y)
-        text += row + "\n";
+        text += (rows.empty() ? row : rows[y]) + "\n";
     return text + "ENDCHAR\n";
 }
 
@@ -59,7 +64,7 @@ std::string bdf(const BdfFont& font)
                        " 0 0\nSTARTPROPERTIES 6\nDEFAULT_CHAR 66\nPIXEL_SIZE " + size + "\nCHARSET_REGISTRY \"" +
                        font.registry + "\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT " + size +
                        "\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS " + std::to_string(2 + font.unfilled) + "\n";
-    text += glyph("A", 'A', font.width, font.height);
+    text += glyph("A", 'A', font.width, font.height, font.rowsOfA);
     text += glyph("B", 'B', 8, 8);
     for (unsigned i = 0; i < font.unfilled; ++i)
         text += "STARTCHAR u" + std::to_string(i) + "\nENCODING " + std::to_string(0x4E00 + i) +
@@ -89,18 +94,17 @@ TEST_P(RefusedFont, WithItsReason)
     EXPECT_EQ(resource::checkFont(GetParam().bytes).refusal, GetParam().reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, RefusedFont,
-    ::testing::Values(Refusal{"Empty", {}, "empty file"},
-                      Refusal{"Text", bytesOf("not a font, just words\n"), "not a font FreeType can open"},
-                      Refusal{"NoUnicodeMap", bytesOf(bdf({30, "KORVANDI-PRIVATE"})),
-                              "font has no Unicode character map"},
-                      Refusal{"BitmapsOfAnotherSize", bytesOf(bdf({13})), "bitmap font has no 30 px size (it has 13)"},
-                      Refusal{"GlyphTallerThanAPage", bytesOf(bdf({30, "ISO10646", 8, 112})),
-                              "glyph of 'A' is 8 x 112 pixels at 30 px (at most 111)"},
-                      Refusal{"GlyphWiderThanAPage", bytesOf(bdf({30, "ISO10646", 112, 8})),
-                              "glyph of 'A' is 112 x 8 pixels at 30 px (at most 111)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fonts, RefusedFont,
+                         ::testing::Values(Refusal{"Empty", {}, "empty file"},
+                                           Refusal{"Text", bytesOf("not a font, just words\n"),
+                                                   "not a font FreeType can open"},
+                                           Refusal{"NoUnicodeMap", bytesOf(bdf({30, "KORVANDI-PRIVATE"})),
+                                                   "font has no Unicode character map"},
+                                           Refusal{"GlyphTallerThanAPage", bytesOf(bdf({30, "ISO10646", 8, 112})),
+                                                   "glyph of 'A' is 8 x 112 pixels at 30 px (at most 111)"},
+                                           Refusal{"GlyphWiderThanAPage", bytesOf(bdf({30, "ISO10646", 112, 8})),
+                                                   "glyph of 'A' is 112 x 8 pixels at 30 px (at most 111)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Outlines that would cost seconds to draw are refused from their unhinted
 // outline, before they are hinted or rendered. (A font whose charstrings
@@ -233,19 +237,61 @@ std::vector<RealFont> realFonts()
 INSTANTIATE_TEST_SUITE_P(Fonts, RealFontPasses, ::testing::ValuesIn(realFonts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A colour font's glyphs are PNG images, which FreeType draws only where it
-// is built with libpng. Without it the check still passes the font, as
-// SFML leaves a glyph it cannot load blank, and every letter would be.
+// A bitmap font reaches the game as its pixels traced, a square a pixel:
+// at its own size SFML draws them as they are, from the font the game
+// wrote of them.
+TEST(FontCheck, BitmapFontShowsItsGlyphsTraced)
+{
+    BdfFont font;
+    font.rowsOfA = {"F0", "0F", "AA", "55", "FF", "81", "3C", "18"};
+    const RebuiltFont rebuilt = rebuiltFont(bytesOf(bdf(font)));
+    ASSERT_EQ(rebuilt.refusal, "");
+    sf::Font drawn;
+    ASSERT_TRUE(drawn.loadFromMemory(rebuilt.font.data(), rebuilt.font.size()));
+    const sf::Glyph glyph = drawn.getGlyph('A', resource::glyphCheckSize, false);
+    EXPECT_EQ(glyph.bounds, sf::FloatRect(0, -8, 8, 8));
+    EXPECT_EQ(glyph.advance, 8.f);
+    const sf::Image page = drawn.getTexture(resource::glyphCheckSize).copyToImage();
+    std::vector<std::string> rows;
+    for (int y = 0; y < 8; ++y) {
+        unsigned bits = 0;
+        for (int x = 0; x < 8; ++x) {
+            const sf::Uint8 alpha = page.getPixel(glyph.textureRect.left + x, glyph.textureRect.top + y).a;
+            bits = bits << 1 | (alpha >= 128 ? 1u : 0u);
+        }
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", bits);
+        rows.push_back(hex);
+    }
+    EXPECT_EQ(rows, font.rowsOfA);
+}
+
+// A font of bitmaps of another size is drawn from its strike nearest the
+// status text's, scaled to it: 8 pixels at 13 px are 18.5 at 30.
+TEST(FontCheck, BitmapFontOfAnotherSizeIsDrawnScaled)
+{
+    const RebuiltFont rebuilt = rebuiltFont(bytesOf(bdf({13})));
+    ASSERT_EQ(rebuilt.refusal, "");
+    sf::Font drawn;
+    ASSERT_TRUE(drawn.loadFromMemory(rebuilt.font.data(), rebuilt.font.size()));
+    const sf::FloatRect bounds = drawn.getGlyph('A', resource::glyphCheckSize, false).bounds;
+    EXPECT_NEAR(bounds.width, 18.5, 1);
+    EXPECT_NEAR(bounds.height, 18.5, 1);
+}
+
+// A colour font's glyphs are PNG images, which FreeType reads only where it
+// is built with libpng: without it the font passes with every letter blank.
 TEST(FontCheck, PngGlyphsAreDrawn)
 {
     const std::vector<unsigned char> bytes = resource::readFileBytes(testFont("png-glyphs.ttf")).bytes;
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(resource::checkFont(bytes).refusal, "");
-    sf::Font font;
-    ASSERT_TRUE(font.loadFromMemory(bytes.data(), bytes.size()));
-    const sf::Glyph& glyph = font.getGlyph('A', resource::glyphCheckSize, false);
-    EXPECT_EQ(glyph.textureRect.width, 16);
-    EXPECT_EQ(glyph.textureRect.height, 20);
+    const RebuiltFont rebuilt = rebuiltFont(bytes);
+    ASSERT_EQ(rebuilt.refusal, "");
+    sf::Font drawn;
+    ASSERT_TRUE(drawn.loadFromMemory(rebuilt.font.data(), rebuilt.font.size()));
+    const sf::FloatRect bounds = drawn.getGlyph('A', resource::glyphCheckSize, false).bounds;
+    EXPECT_NEAR(bounds.width, 16, 1);
+    EXPECT_NEAR(bounds.height, 20, 1);
 }
 
 TEST(FontCheck, PassesGlyphsUpToTheLimit)

@@ -1,10 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Korvandi developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A font as the asset store takes it, then the status text drawn with it:
-// every character the status line can show, at the size it is drawn, so
-// the glyphs are rasterised and packed into the font's page texture as in
-// the game. Needs an X display for the graphics context.
+// A font as the asset store takes it: checked, its glyph table read back
+// and the game's own font written of it; then the status text drawn with
+// that font: every character the status line can show, at the size it is
+// drawn, so the glyphs are rasterised and packed into the font's page
+// texture as in the game. Needs an X display for the graphics context.
+#include "game/GlyphTableReader.h"
+#include "game/TrueTypeWriter.h"
 #include "worker/decoders/FontCheck.h"
 
 #include <SFML/Graphics/Font.hpp>
@@ -31,12 +34,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<unsigned char> bytes(data, data + size);
-    if (!resource::checkFont(bytes).refusal.empty())
+    const resource::FontVerdict verdict = resource::checkFont(std::vector<unsigned char>(data, data + size));
+    if (!verdict.refusal.empty())
         return 0;
+    const GlyphTableRead table = readGlyphTable(verdict.table.data(), verdict.table.size());
+    if (!table.fault.empty())
+        __builtin_trap();
+    const std::vector<unsigned char> bytes = writeTrueType(table.font);
     sf::Font font;
+    // The game's font is well formed by construction.
     if (!font.loadFromMemory(bytes.data(), bytes.size()))
-        return 0;
+        __builtin_trap();
     const sf::Text status("Sand: 0123456789.%\nBag health: -e+\nTime: ", font, 30);
     canvas->clear();
     canvas->draw(status);

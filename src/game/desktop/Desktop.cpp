@@ -22,7 +22,11 @@ void plainLineEnds()
 
 // A Windows session always has its desktop, and SFML reports a window it
 // cannot create instead of aborting.
-bool displayReachable()
+DisplayConnection::DisplayConnection() = default;
+
+DisplayConnection::~DisplayConnection() = default;
+
+bool DisplayConnection::reachable() const
 {
     return true;
 }
@@ -40,16 +44,37 @@ void closeForGood(sf::RenderWindow&)
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <iostream>
+
 // They already do.
 void plainLineEnds() {}
 
-bool displayReachable()
+namespace {
+
+// Xlib's own handler writes several lines; it must not return either.
+int reportLostDisplay(Display* display)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    std::cerr << "korvandi: lost the connection to the X display \"" << DisplayString(display) << "\"" << std::endl;
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+DisplayConnection::DisplayConnection() : connection(XOpenDisplay(nullptr))
+{
+    XSetIOErrorHandler(reportLostDisplay);
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (connection != nullptr)
+        XCloseDisplay(static_cast<Display*>(connection));
+}
+
+bool DisplayConnection::reachable() const
+{
+    return connection != nullptr;
 }
 
 void closeForGood(sf::RenderWindow& window)

@@ -14,9 +14,25 @@
 void plainLineEnds();
 
 // SFML aborts the whole process when it cannot reach an X server, so a
-// program asks first and says so in one line. On Windows there is always
-// a desktop.
-bool displayReachable();
+// program connects first and says so in one line. It holds that connection
+// until it ends: an X server started without -noreset, as xvfb-run starts
+// its, resets when its last client leaves, and SFML's own connection,
+// opened a moment later, met the reset now and then and aborted. A
+// connection lost later ends the program with one line and exit code 1.
+// On Windows there is always a desktop.
+class DisplayConnection {
+public:
+    DisplayConnection();
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    bool reachable() const;
+
+private:
+    // Xlib's Display, kept out of every file that includes this one.
+    void* connection = nullptr;
+};
 
 // SFML 2.5 centres a new window vertically by the screen's width, which puts
 // the bottom of a tall window below the edge of a landscape screen; this

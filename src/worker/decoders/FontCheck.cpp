@@ -4,6 +4,7 @@
 #include "worker/decoders/FontCheck.h"
 
 #include "shared/ResourceLimits.h"
+#include "worker/decoders/GlyphExtraction.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -117,12 +118,17 @@ private:
 using Face = std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)>;
 using Glyph = std::unique_ptr<FT_GlyphRec_, void (*)(FT_Glyph)>;
 
-std::string sizesOf(FT_Face face)
+// A bitmap font's strike nearest the status text's size, which the game
+// draws scaled to it.
+int nearestStrike(FT_Face face)
 {
-    std::string sizes;
-    for (int i = 0; i < face->num_fixed_sizes; ++i)
-        sizes += (i == 0 ? "" : ", ") + std::to_string((face->available_sizes[i].y_ppem + 32) >> 6);
-    return sizes;
+    const auto away = [face](int i) { return std::labs(face->available_sizes[i].y_ppem - long{glyphCheckSize} * 64); };
+    int nearest = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+        if (away(i) < away(nearest))
+            nearest = i;
+    }
+    return nearest;
 }
 
 // The run of an outline's edges, in 64ths of a pixel, as
@@ -235,8 +241,8 @@ std::string drawnGlyphRefusal(FT_Face face, char character)
     return glyphRefusal(character, bitmap.width, bitmap.rows);
 }
 
-// The check proper, in FreeType's memory.
-std::string refusalIn(FT_Library library, const std::vector<unsigned char>& bytes)
+// The check proper, in FreeType's memory, and the table of the glyphs.
+std::string refusalIn(FT_Library library, const std::vector<unsigned char>& bytes, std::vector<unsigned char>& table)
 {
     FT_Face opened = nullptr;
     if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &opened) != 0)
@@ -244,20 +250,20 @@ std::string refusalIn(FT_Library library, const std::vector<unsigned char>& byte
     const Face face(opened, FT_Done_Face);
     if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0)
         return "font has no Unicode character map";
-    if (FT_Set_Pixel_Sizes(face.get(), 0, glyphCheckSize) != 0) {
-        const std::string size = std::to_string(glyphCheckSize) + " px";
-        if (FT_IS_SCALABLE(face))
-            return "font cannot be set to " + size;
-        return "bitmap font has no " + size + " size (it has " + sizesOf(face.get()) + ")";
+    if (FT_IS_SCALABLE(face)) {
+        if (FT_Set_Pixel_Sizes(face.get(), 0, glyphCheckSize) != 0)
+            return "font cannot be set to " + std::to_string(glyphCheckSize) + " px";
+    } else if (face->num_fixed_sizes == 0 || FT_Select_Size(face.get(), nearestStrike(face.get())) != 0) {
+        return "bitmap font has no size FreeType can set";
     }
     GlyphWork total;
-    for (char character = ' '; character <= '~'; ++character) {
+    for (char character = firstDrawnCharacter; character <= lastDrawnCharacter; ++character) {
         if (std::string reason = outlineRefusal(face.get(), character, total); !reason.empty())
             return reason;
         if (std::string reason = drawnGlyphRefusal(face.get(), character); !reason.empty())
             return reason;
     }
-    return "";
+    return extractGlyphs(face.get(), table);
 }
 
 } // namespace
@@ -283,7 +289,7 @@ FontVerdict checkFont(const std::vector<unsigned char>& bytes)
         // starts FreeType with it.
         FT_Add_Default_Modules(library);
         FT_Set_Default_Properties(library);
-        verdict.refusal = refusalIn(library, bytes);
+        verdict.refusal = refusalIn(library, bytes, verdict.table);
         verdict.freetypeBytes = memory.peak();
     }
     // FreeType's words for a block refused are only "out of memory", or
@@ -291,6 +297,8 @@ FontVerdict checkFont(const std::vector<unsigned char>& bytes)
     if (memory.refusedABlock())
         verdict.refusal = "FreeType needs more than " + std::to_string(budget) + " bytes for a font file of " +
                           std::to_string(bytes.size()) + " bytes";
+    if (!verdict.refusal.empty())
+        verdict.table.clear();
     return verdict;
 }
 
