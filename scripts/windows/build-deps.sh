@@ -193,12 +193,11 @@ build_library() {
 
 # Static libraries go into the program or DLL that links them: the codecs
 # into SFML's audio DLL and into libsndfile's, libpng, libjpeg and zlib into
-# the game. FreeType, libsndfile, OpenAL Soft and SFML are DLLs. FLAC's and
+# the decoder, libpng and zlib into FreeType's DLL too. FreeType,
+# libsndfile, OpenAL Soft and SFML are DLLs. FLAC's and
 # Opus's stack protectors and Opus's fortified string calls would need
 # MinGW's libssp in every program that links them; FLAC__NO_DLL tells FLAC's
 # headers that it is linked in.
-build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_library googletest googletest with_cmake -DBUILD_SHARED_LIBS=OFF
 build_library ogg libogg with_cmake -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
 build_library vorbis libvorbis with_cmake -DBUILD_SHARED_LIBS=OFF
@@ -233,6 +232,13 @@ build_library openal openal-soft with_cmake -DLIBTYPE=SHARED -DALSOFT_EXAMPLES=O
   -DALSOFT_TESTS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF -DALSOFT_UPDATE_BUILD_VERSION=OFF \
   -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EAX=OFF -DALSOFT_BACKEND_WINMM=OFF -DALSOFT_INSTALL_CONFIG=OFF \
   -DALSOFT_INSTALL_HRTF_DATA=OFF -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF
+# FreeType reads the glyphs of colour fonts through the static libpng and
+# zlib above, built into its DLL. Brotli, which WOFF2 is packed with, stays
+# out: the archive serves Debian 12's source of it only without the fix of
+# 1.0.9-2+deb12u1 for an out-of-bounds write in its decoder, which every
+# WOFF2 a player drops in would go through.
+build_library freetype freetype with_cmake -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_REQUIRE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_library sfml libsfml with_cmake -DBUILD_SHARED_LIBS=ON -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_NETWORK=OFF \
   -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOCS=OFF
 

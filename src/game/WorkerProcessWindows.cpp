@@ -5,11 +5,13 @@
 
 #include "shared/DecoderChannel.h"
 #include "shared/ResourceLimits.h"
+#include "shared/TokenIntegrity.h"
 #include "shared/WindowsError.h"
 
 #include <windows.h>
 
 #include <mmsystem.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,49 +69,169 @@ Owned confiningJob(std::string& failure)
     return job;
 }
 
-// The game's own token without its privileges, at low integrity: a worker
-// can then write to none of the player's files, folders and registry keys,
-// nor reach into the game.
-Owned loweredToken(std::string& failure)
+// One kind of a token's information, as Windows lays it out; empty where
+// the token does not tell it.
+std::vector<unsigned char> informationOf(HANDLE token, TOKEN_INFORMATION_CLASS kind)
 {
-    HANDLE own = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(),
-                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, &own)) {
-        failure = "the game's token cannot be read: " + windowsError(GetLastError());
-        return Owned();
-    }
-    const Owned game(own);
-    HANDLE restricted = nullptr;
-    if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr, &restricted)) {
-        failure = "no restricted token for a decoder: " + windowsError(GetLastError());
-        return Owned();
-    }
-    Owned token(restricted);
-    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
-    PSID low = nullptr;
-    if (!AllocateAndInitializeSid(&labels, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low)) {
-        failure = "no low integrity label: " + windowsError(GetLastError());
-        return Owned();
-    }
-    TOKEN_MANDATORY_LABEL integrity{};
-    integrity.Label.Attributes = SE_GROUP_INTEGRITY;
-    integrity.Label.Sid = low;
-    const BOOL lowered = SetTokenInformation(restricted, TokenIntegrityLevel, &integrity,
-                                             static_cast<DWORD>(sizeof integrity + GetLengthSid(low)));
-    const DWORD error = GetLastError();
-    FreeSid(low);
-    if (!lowered) {
-        failure = "a decoder's token cannot be lowered: " + windowsError(error);
-        return Owned();
-    }
-    return token;
+    DWORD bytes = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &bytes);
+    std::vector<unsigned char> information(bytes);
+    if (bytes == 0 || !GetTokenInformation(token, kind, information.data(), bytes, &bytes))
+        information.clear();
+    return information;
 }
 
-// Starts the program suspended, as a console program without a console
-// window, with the three handles as its standard input, output and error
+// The game's user and every group of its token but its integrity label:
+// what a worker's tokens deny or are restricted to.
+class Identity {
+public:
+    explicit Identity(HANDLE game) : user(informationOf(game, TokenUser)), groups(informationOf(game, TokenGroups))
+    {
+        if (user.empty() || groups.empty())
+            return;
+        sids.push_back({reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, 0});
+        const auto* all = reinterpret_cast<TOKEN_GROUPS*>(groups.data());
+        for (DWORD i = 0; i < all->GroupCount; ++i) {
+            if ((all->Groups[i].Attributes & SE_GROUP_INTEGRITY) == 0)
+                sids.push_back({all->Groups[i].Sid, 0});
+        }
+    }
+
+    // The list points into the buffers it was read into.
+    Identity(const Identity&) = delete;
+    Identity& operator=(const Identity&) = delete;
+
+    bool known() const { return !sids.empty(); }
+    PSID userSid() const { return sids.front().Sid; }
+    DWORD count() const { return static_cast<DWORD>(sids.size()); }
+    SID_AND_ATTRIBUTES* list() { return sids.data(); }
+
+private:
+    std::vector<unsigned char> user;
+    std::vector<unsigned char> groups;
+    std::vector<SID_AND_ATTRIBUTES> sids;
+};
+
+// Takes every privilege out of a token, SeChangeNotifyPrivilege too, which
+// DISABLE_MAX_PRIVILEGE leaves.
+bool withoutPrivileges(HANDLE token)
+{
+    std::vector<unsigned char> held = informationOf(token, TokenPrivileges);
+    if (held.empty())
+        return false;
+    auto* privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(held.data());
+    if (privileges->PrivilegeCount == 0)
+        return true;
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i)
+        privileges->Privileges[i].Attributes = SE_PRIVILEGE_REMOVED;
+    return AdjustTokenPrivileges(token, FALSE, privileges, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+}
+
+// A worker's two tokens, both derived from the game's at low integrity.
+// Its process runs on the lockdown token: the user and every group only
+// ever deny, the one restricting SID is the NULL SID, which no file, key,
+// pipe or device grants anything, and there is no privilege left, so every
+// object it would open refuses it; the worker lowers it to untrusted
+// itself. Its first thread starts impersonating the starting token,
+// restricted to the game's own user and groups and without privileges,
+// which lets it read the program's DLLs while they load; the worker drops it before it
+// reads a byte of a file. Windows lets a thread wear a token no higher
+// than its process's, so the lockdown token starts at low integrity too.
+struct WorkerTokens {
+    Owned lockdown;
+    Owned starting;
+};
+
+WorkerTokens workerTokens(HANDLE game, Identity& identity, std::string& failure)
+{
+    SID_IDENTIFIER_AUTHORITY nullAuthority = SECURITY_NULL_SID_AUTHORITY;
+    PSID nobody = nullptr;
+    if (!AllocateAndInitializeSid(&nullAuthority, 1, SECURITY_NULL_RID, 0, 0, 0, 0, 0, 0, 0, &nobody)) {
+        failure = "no NULL SID: " + windowsError(GetLastError());
+        return {};
+    }
+    SID_AND_ATTRIBUTES restrictedToNobody{nobody, 0};
+    HANDLE lockdown = nullptr, starting = nullptr;
+    const bool made = CreateRestrictedToken(game, DISABLE_MAX_PRIVILEGE, identity.count(), identity.list(), 0, nullptr,
+                                            1, &restrictedToNobody, &lockdown) &&
+                      CreateRestrictedToken(game, DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, identity.count(),
+                                            identity.list(), &starting);
+    const DWORD error = GetLastError();
+    FreeSid(nobody);
+    WorkerTokens tokens{Owned(lockdown), Owned(starting)};
+    if (!made) {
+        failure = "no restricted token for a decoder: " + windowsError(error);
+        return {};
+    }
+    if (!withoutPrivileges(lockdown)) {
+        failure = "a decoder's token keeps its privileges: " + windowsError(GetLastError());
+        return {};
+    }
+    for (HANDLE token : {lockdown, starting}) {
+        if (const DWORD lowered = lowerIntegrity(token, SECURITY_MANDATORY_LOW_RID); lowered != 0) {
+            failure = "a decoder's token cannot be lowered: " + windowsError(lowered);
+            return {};
+        }
+    }
+    HANDLE impersonation = nullptr;
+    if (!DuplicateTokenEx(starting, TOKEN_IMPERSONATE | TOKEN_QUERY, nullptr, SecurityImpersonation, TokenImpersonation,
+                          &impersonation)) {
+        failure = "no starting token for a decoder: " + windowsError(GetLastError());
+        return {};
+    }
+    tokens.starting.reset(impersonation);
+    return tokens;
+}
+
+// The desktop the workers start on, one for the game's whole run: a worker
+// taken over sees none of the player's windows and keys, nor the screen.
+// Only the game's user may use it, at low integrity, so that a worker's DLLs
+// can set up what they need while the starting token lets them; the
+// lockdown token may not even open it. Its name, with the window station's,
+// as STARTUPINFO takes it, or why there is none.
+struct Desktop {
+    std::wstring name;
+    std::string failure;
+};
+
+Desktop madeDesktop(PSID user)
+{
+    LPWSTR sid = nullptr;
+    if (!ConvertSidToStringSidW(user, &sid))
+        return {L"", "the game's user has no name: " + windowsError(GetLastError())};
+    const std::wstring rules = L"D:P(A;;GA;;;SY)(A;;GA;;;" + std::wstring(sid) + L")S:(ML;;NW;;;LW)";
+    LocalFree(sid);
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(rules.c_str(), SDDL_REVISION_1,
+                                                              &security.lpSecurityDescriptor, nullptr))
+        return {L"", "no security for the decoders' desktop: " + windowsError(GetLastError())};
+    const std::wstring name = L"korvandi-decoders";
+    wchar_t station[256] = {};
+    const bool named =
+        GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station, nullptr) != 0;
+    // Left to the system to close when the game ends.
+    const HDESK desktop =
+        named ? CreateDesktopW(name.c_str(), nullptr, nullptr, 0, DESKTOP_CREATEWINDOW | DESKTOP_READOBJECTS, &security)
+              : nullptr;
+    const DWORD error = GetLastError();
+    LocalFree(security.lpSecurityDescriptor);
+    if (desktop == nullptr)
+        return {L"", "no desktop for the decoders: " + windowsError(error)};
+    return {std::wstring(station) + L"\\" + name, ""};
+}
+
+const Desktop& workersDesktop(PSID user)
+{
+    static const Desktop desktop = madeDesktop(user);
+    return desktop;
+}
+
+// Starts the program suspended on the desktop, as a console program without
+// a console window, with the three handles as its standard input, output and error
 // output and no other handle of the game: Windows' error, or 0.
-DWORD startSuspended(HANDLE token, const std::filesystem::path& program, HANDLE input, HANDLE output, HANDLE errors,
-                     PROCESS_INFORMATION& started)
+DWORD startSuspended(HANDLE token, std::wstring desktop, const std::filesystem::path& program, HANDLE input,
+                     HANDLE output, HANDLE errors, PROCESS_INFORMATION& started)
 {
     HANDLE inherited[] = {input, output, errors};
     SIZE_T listBytes = 0;
@@ -124,6 +246,7 @@ DWORD startSuspended(HANDLE token, const std::filesystem::path& program, HANDLE 
     startup.StartupInfo.hStdInput = input;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = errors;
+    startup.StartupInfo.lpDesktop = desktop.data();
     startup.lpAttributeList = attributes;
     const std::wstring application = std::filesystem::path(program).make_preferred().wstring();
     std::wstring commandLine = L"\"" + application + L"\"";
@@ -174,9 +297,30 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program)
     Owned confinement = confiningJob(failure);
     if (!confinement)
         return;
-    const Owned token = loweredToken(failure);
-    if (!token)
+    HANDLE own = nullptr;
+    // A token derived from it holds the same rights: to be lowered, and to
+    // lose its privileges.
+    if (!OpenProcessToken(GetCurrentProcess(),
+                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_PRIVILEGES,
+                          &own)) {
+        failure = "the game's token cannot be read: " + windowsError(GetLastError());
         return;
+    }
+    const Owned game(own);
+    Identity identity(own);
+    if (!identity.known()) {
+        failure = "the game's token tells no user and groups: " + windowsError(GetLastError());
+        return;
+    }
+    const WorkerTokens tokens = workerTokens(own, identity, failure);
+    if (!tokens.lockdown)
+        return;
+    const Desktop& desktop = workersDesktop(identity.userSid());
+    if (!desktop.failure.empty()) {
+        failure = desktop.failure;
+        return;
+    }
     HANDLE requestsIn = nullptr, requestsOut = nullptr, answersIn = nullptr, answersOut = nullptr;
     const bool piped =
         CreatePipe(&requestsIn, &requestsOut, nullptr, 0) && CreatePipe(&answersIn, &answersOut, nullptr, 0);
@@ -191,14 +335,20 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program)
     const Owned nowhere(
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     PROCESS_INFORMATION started{};
-    if (const DWORD error =
-            startSuspended(token.get(), program, workerRequests.get(), workerAnswers.get(), nowhere.get(), started);
+    if (const DWORD error = startSuspended(tokens.lockdown.get(), desktop.name, program, workerRequests.get(),
+                                           workerAnswers.get(), nowhere.get(), started);
         error != 0) {
         failure = "the decoder " + program.string() + " cannot be started: " + windowsError(error);
         return;
     }
     process = started.hProcess;
     const Owned thread(started.hThread);
+    HANDLE first = thread.get();
+    if (!SetThreadToken(&first, tokens.starting.get())) {
+        failure = "the decoder cannot be given its starting token: " + windowsError(GetLastError());
+        TerminateProcess(process, killedByTheGame);
+        return;
+    }
     if (!AssignProcessToJobObject(confinement.get(), process)) {
         failure = "the decoder cannot be put in its Job Object: " + windowsError(GetLastError());
         TerminateProcess(process, killedByTheGame);

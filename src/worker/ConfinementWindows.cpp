@@ -3,6 +3,7 @@
 
 #include "worker/Confinement.h"
 
+#include "shared/TokenIntegrity.h"
 #include "shared/WindowsError.h"
 
 #include <windows.h>
@@ -30,12 +31,31 @@ std::string apply(SetPolicy set, PROCESS_MITIGATION_POLICY kind, Policy policy, 
     return error == ERROR_INVALID_PARAMETER ? "" : std::string(name) + ": " + windowsError(error);
 }
 
+// The game starts the worker's process on its lockdown token and its first
+// thread on the starting token, which read the DLLs as they loaded (see
+// WorkerProcessWindows). The process token is lowered to untrusted while
+// the starting token still lets the worker open it, then the thread goes
+// back to the lockdown token for good.
+std::string dropStartingToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_DEFAULT, &own))
+        return "its token cannot be opened: " + windowsError(GetLastError());
+    const DWORD lowered = lowerIntegrity(own, SECURITY_MANDATORY_UNTRUSTED_RID);
+    CloseHandle(own);
+    if (lowered != 0)
+        return "no untrusted integrity: " + windowsError(lowered);
+    if (!RevertToSelf())
+        return "the starting token cannot be dropped: " + windowsError(GetLastError());
+    return "";
+}
+
 } // namespace
 
 // The game has put the worker in a Job Object (its memory bounded, no
-// process of its own, killed with the game) and given it a token without
-// privileges at low integrity. The worker then gives up what it can give
-// up itself, for as long as it runs.
+// process of its own, killed with the game) on a desktop of its own, and
+// started it on two tokens. The worker gives up what it can give up
+// itself, for as long as it runs, and last the starting token.
 std::string confineDecoder()
 {
     // A crash ends the worker at once, with its exception as exit code, and
@@ -46,7 +66,7 @@ std::string confineDecoder()
     const auto set = reinterpret_cast<SetPolicy>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy")));
     if (set == nullptr)
-        return "";
+        return dropStartingToken();
     // No memory that is both written and run, as on Linux: a taken-over
     // decoder cannot bring code of its own.
     PROCESS_MITIGATION_DYNAMIC_CODE_POLICY noNewCode{};
@@ -70,7 +90,7 @@ std::string confineDecoder()
         if (!failed.empty())
             return failed;
     }
-    return "";
+    return dropStartingToken();
 }
 
 bool endsWithGame(const char*)

@@ -82,22 +82,23 @@ SharedRegion askFor(DecoderChannel& channel, std::uint32_t serial, std::uint32_t
 }
 
 #ifdef _WIN32
-// Windows has no filter that kills the worker on a call: what its job and
-// its token refuse it fails. A refused call ends the worker with this exit
-// code, SIGSYS's number, which ends it on Linux; one that was let through
-// leaves it spinning, and late.
+// Windows has no filter that kills the worker on a call: what its tokens,
+// job and desktop refuse it fails. A refused call ends the worker with
+// this exit code, SIGSYS's number, which ends it on Linux; one that went
+// through ends it with the next lower, so that a system that lets it
+// through (Wine) says so rather than leave a worker late.
 constexpr UINT refusedCall = 31;
+constexpr UINT wentThrough = 30;
 
 bool triedAndAllowed(const std::string& call)
 {
+    wchar_t program[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
     if (call == "open-file") {
-        // A low-integrity token may read, but not write, the player's files.
-        wchar_t folder[MAX_PATH + 1] = {};
-        if (GetTempPathW(MAX_PATH + 1, folder) == 0)
-            return false;
-        const std::wstring path = std::wstring(folder) + L"korvandi-decoder-probe.txt";
+        // The worker's own program, which the player may read: the
+        // lockdown token may open no file at all.
         const HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            CreateFileW(program, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return file != INVALID_HANDLE_VALUE;
     }
     if (call == "make-socket") {
@@ -106,8 +107,6 @@ bool triedAndAllowed(const std::string& call)
     }
     if (call == "run-program") {
         // The job admits one process, the worker itself.
-        wchar_t program[MAX_PATH + 1] = {};
-        GetModuleFileNameW(nullptr, program, MAX_PATH);
         std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -115,6 +114,11 @@ bool triedAndAllowed(const std::string& call)
         return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                               &startup, &started) != 0;
     }
+    if (call == "commit-past-its-bound")
+        return VirtualAlloc(nullptr, static_cast<SIZE_T>(resource::mostWorkerCommit), MEM_COMMIT | MEM_RESERVE,
+                            PAGE_READWRITE) != nullptr;
+    if (call == "open-players-desktop")
+        return OpenDesktopW(L"Default", 0, FALSE, DESKTOP_READOBJECTS) != nullptr;
     return true;
 }
 #endif
@@ -123,10 +127,10 @@ bool triedAndAllowed(const std::string& call)
 // A call its confinement forbids: the worker should never come back.
 bool forbiddenCall(const std::string& call)
 {
-    if (call != "open-file" && call != "make-socket" && call != "run-program")
+    if (call != "open-file" && call != "make-socket" && call != "run-program" && call != "commit-past-its-bound" &&
+        call != "open-players-desktop")
         return false;
-    if (!triedAndAllowed(call))
-        ExitProcess(refusedCall);
+    ExitProcess(triedAndAllowed(call) ? wentThrough : refusedCall);
     return true;
 }
 #else

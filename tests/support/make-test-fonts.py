@@ -25,11 +25,16 @@
 #                     whose bitmaps FreeType makes all the same (70 KiB)
 #   dejavu.woff, dejavu.woff2  Debian's DejaVu Sans, packed as the web
 #                     serves fonts (WOFF2 needs python3-brotli)
+#   png-glyphs.ttf    colour bitmaps (CBDT): a black 16 x 20 PNG for every
+#                     printable character, one 30 px strike, as emoji
+#                     fonts store their glyphs (11 KiB)
 #   tests/support/make-test-fonts.py OUTDIR
 # Debian's python3 (fonttools): /usr/bin/python3, not another on the PATH.
 import math
 import random
+import struct
 import sys
+import zlib
 
 from fontTools.ttLib import TTFont, newTable
 
@@ -38,6 +43,9 @@ from fontTools.fontBuilder import FontBuilder
 from fontTools.misc.psCharStrings import T2CharString
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib.tables.BitmapGlyphMetrics import SmallGlyphMetrics
+from fontTools.ttLib.tables.C_B_D_T_ import cbdt_bitmap_format_17
+from fontTools.ttLib.tables.E_B_L_C_ import SbitLineMetrics, Strike, eblc_index_sub_table_1
 
 printable = [chr(c) for c in range(0x20, 0x7F)]
 
@@ -195,6 +203,58 @@ def unfilled_bdf(path, large):
         bdf.write(head + "CHARS %d\n" % len(glyphs) + "".join(glyphs) + "ENDFONT\n")
 
 
+# A PNG of black, opaque RGBA pixels: FreeType, asked for no colour, makes
+# each full coverage.
+def png(width, height):
+    rows = b"".join(b"\0" + bytes((0, 0, 0, 255)) * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+# Glyphs as PNG images only, in CBDT with their index in CBLC: the outlines
+# are empty, so FreeType shows the strike or nothing.
+def png_glyphs(path, size, width, height):
+    names = [".notdef"] + [glyph_name(c) for c in printable]
+    builder = FontBuilder(size, isTTF=True)
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({ord(c): glyph_name(c) for c in printable})
+    builder.setupGlyf({name: TTGlyphPen(None).glyph() for name in names})
+    finish(builder, "PngGlyphs", names, width + 2, height + 4, -6, path)
+    font = TTFont(path)
+    glyphs = {}
+    for name in names[1:]:
+        glyph = cbdt_bitmap_format_17(None, font)
+        glyph.metrics = SmallGlyphMetrics()
+        glyph.metrics.height, glyph.metrics.width = height, width
+        glyph.metrics.BearingX, glyph.metrics.BearingY, glyph.metrics.Advance = 1, height, width + 2
+        glyph.imageData = png(width, height)
+        glyphs[name] = glyph
+    strike = Strike()
+    for direction in ("hori", "vert"):
+        lines = SbitLineMetrics()
+        for field, value in (("ascender", height + 4), ("descender", -6), ("widthMax", width + 2),
+                             ("caretSlopeNumerator", 0), ("caretSlopeDenominator", 0), ("caretOffset", 0),
+                             ("minOriginSB", 0), ("minAdvanceSB", 0), ("maxBeforeBL", height + 4),
+                             ("minAfterBL", -6), ("pad1", 0), ("pad2", 0)):
+            setattr(lines, field, value)
+        setattr(strike.bitmapSizeTable, direction, lines)
+    table = strike.bitmapSizeTable
+    table.colorRef, table.ppemX, table.ppemY, table.bitDepth, table.flags = 0, size, size, 32, 1
+    table.startGlyphIndex, table.endGlyphIndex = 1, len(names) - 1
+    index = eblc_index_sub_table_1(None, font)
+    index.indexFormat, index.imageFormat, index.names = 1, 17, names[1:]
+    strike.indexSubTables = [index]
+    font["CBDT"] = newTable("CBDT")
+    font["CBDT"].version, font["CBDT"].strikeData = 3.0, [glyphs]
+    font["CBLC"] = newTable("CBLC")
+    font["CBLC"].version, font["CBLC"].strikes = 3.0, [strike]
+    font.save(path)
+
+
 def packed(source, path, flavor):
     font = TTFont(source)
     font.flavor = flavor
@@ -218,3 +278,4 @@ unfilled_bdf(out + "/unfilled.bdf", 690)
 dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 packed(dejavu, out + "/dejavu.woff", "woff")
 packed(dejavu, out + "/dejavu.woff2", "woff2")
+png_glyphs(out + "/png-glyphs.ttf", 30, 16, 20)

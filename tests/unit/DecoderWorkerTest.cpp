@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -640,20 +641,47 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #ifdef _WIN32
-// Its job admits one process, the worker itself: Windows refuses it the
-// program, and the tests' worker ends with SIGSYS's number. Wine 8 keeps no
-// such count and starts the program, but in the worker's job, which is
-// killed with the worker at its deadline. Windows has no filter for files
-// and sockets (see the probe).
-TEST(DecoderWorker, LeavesNoProgramRunning)
+struct Forbidden {
+    const char* name;
+    // What the worker is told to try.
+    const char* what;
+};
+
+class ForbiddenOnWindows : public ::testing::TestWithParam<Forbidden> {};
+
+// What the worker's lockdown token, its job and its desktop forbid it:
+// reading a file the player may read, a socket, a program of its own, more
+// memory than its job's bound, the player's desktop. Windows refuses each,
+// and the tests' worker ends with SIGSYS's number. Wine 8 enforces none of
+// them: there the tests' worker says the call went through, and the test
+// says so too. On both, the next file goes to a fresh worker and decodes,
+// and nothing the worker started is left once its job is closed.
+TEST_P(ForbiddenOnWindows, IsRefusedWhereTheSystemEnforcesIt)
 {
     {
         DecoderClient client(KORVANDI_DECODER_PROBE);
-        const std::string said = texture(client, "probe run-program", std::chrono::seconds(2)).refusal;
-        EXPECT_EQ(said, underWine() ? "late" : "the decoder stopped on it (exit code 31)");
+        const std::string said =
+            texture(client, std::string("probe ") + GetParam().what, std::chrono::seconds(2)).refusal;
+        if (underWine()) {
+            EXPECT_EQ(said, "the decoder stopped on it (exit code 30)");
+            std::printf("Wine does not enforce it: the worker managed to %s\n", GetParam().what);
+        } else {
+            EXPECT_EQ(said, "the decoder stopped on it (exit code 31)");
+        }
+        const DecoderClient::Result next = texture(client, greyPng());
+        EXPECT_EQ(next.refusal, "");
+        EXPECT_EQ(next.answer.width, 2u);
     }
     expectNoWorkerLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, ForbiddenOnWindows,
+                         ::testing::Values(Forbidden{"ReadingAFile", "open-file"},
+                                           Forbidden{"MakingASocket", "make-socket"},
+                                           Forbidden{"RunningAProgram", "run-program"},
+                                           Forbidden{"CommittingPastItsBound", "commit-past-its-bound"},
+                                           Forbidden{"OpeningThePlayersDesktop", "open-players-desktop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 // A font whose charstrings never end, and a sound whose header libsndfile

@@ -279,6 +279,21 @@ TEST(FontCheck, BitmapFontOfAnotherSizeIsDrawnScaled)
     EXPECT_NEAR(bounds.height, 18.5, 1);
 }
 
+// A colour font's glyphs are PNG images, which FreeType reads only where it
+// is built with libpng: without it the font passes with every letter blank.
+TEST(FontCheck, PngGlyphsAreDrawn)
+{
+    const std::vector<unsigned char> bytes = resource::readFileBytes(testFont("png-glyphs.ttf")).bytes;
+    ASSERT_FALSE(bytes.empty());
+    const RebuiltFont rebuilt = rebuiltFont(bytes);
+    ASSERT_EQ(rebuilt.refusal, "");
+    sf::Font drawn;
+    ASSERT_TRUE(drawn.loadFromMemory(rebuilt.font.data(), rebuilt.font.size()));
+    const sf::FloatRect bounds = drawn.getGlyph('A', resource::glyphCheckSize, false).bounds;
+    EXPECT_NEAR(bounds.width, 16, 1);
+    EXPECT_NEAR(bounds.height, 20, 1);
+}
+
 TEST(FontCheck, PassesGlyphsUpToTheLimit)
 {
     EXPECT_EQ(resource::checkFont(bytesOf(bdf({30, "ISO10646", 111, 111}))).refusal, "");
