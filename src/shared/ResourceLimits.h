@@ -378,7 +378,6 @@ constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} *
 constexpr int mostTrackCorePercent = 10;
 constexpr std::chrono::seconds trackShareWindow{3};
 
-
 // Workers that decode side by side. The game's 20 files load fastest with
 // 3 or 4 (each worker's start costs about 2 ms; more than 4 gain nothing
 // on 8 cores, fewer cores take fewer); a worker takes one core.
