@@ -6,7 +6,8 @@
 # decoder library itself: its bundled image decoder and sound readers must
 # never see a file a player dropped in, and libpng, libjpeg-turbo,
 # libsndfile and libmpg123 run only in the decoder worker. The game hands
-# SFML pixels and samples only, and fonts the worker has checked.
+# SFML pixels and samples only, and fonts it wrote itself from the numbers a
+# worker extracted.
 #   tests/binary/check-decoders.sh PROGRAM
 set -euo pipefail
 program="$1"
