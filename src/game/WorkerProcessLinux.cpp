@@ -204,16 +204,8 @@ WorkerProcess::Reply WorkerProcess::receive(void* into, std::size_t count, std::
         received = static_cast<std::size_t>(got);
         if ((message.msg_flags & MSG_CTRUNC) == 0 && message.msg_controllen == 0)
             return Reply::Received;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-                continue;
-            const std::size_t handles = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < handles; ++i) {
-                int handle;
-                std::memcpy(&handle, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
-                close(handle);
-            }
-        }
+        for (const int handle : DecoderChannel::descriptorsIn(message))
+            close(handle);
         return Reply::Smuggled;
     }
 }

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#ifndef _WIN32
+struct msghdr;
+#endif
+
 // Either end of the channel between the game and a decoder worker: whole
 // messages, each request with the shared regions that come with it. Linux: a socket of
 // sequenced packets, the regions as descriptors in them. Windows: the
@@ -30,6 +34,8 @@ public:
     static constexpr int gameEnd = 3;
     // One message on a channel, with descriptors handed over in it.
     static bool sendOn(int channel, const void* bytes, std::size_t count, const int* handles, std::size_t handleCount);
+    // The descriptors a received message brought, which are the caller's.
+    static std::vector<int> descriptorsIn(msghdr& message);
 #endif
     // The most regions one message brings.
     static constexpr std::size_t mostRegions = 2;

@@ -52,7 +52,13 @@ bool DecoderChannel::receive(void* into, std::size_t count, std::size_t& receive
     if (got <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0)
         return false;
     received = static_cast<std::size_t>(got);
-    handles.clear();
+    handles = descriptorsIn(message);
+    return true;
+}
+
+std::vector<int> DecoderChannel::descriptorsIn(msghdr& message)
+{
+    std::vector<int> handles;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
             continue;
@@ -63,7 +69,7 @@ bool DecoderChannel::receive(void* into, std::size_t count, std::size_t& receive
             handles.push_back(handle);
         }
     }
-    return true;
+    return handles;
 }
 
 bool DecoderChannel::send(const void* bytes, std::size_t count)
