@@ -43,8 +43,6 @@ std::string MusicStream::open(const std::filesystem::path& track)
     room = std::move(opened.room);
     channels = opened.answer.channels;
     rate = opened.answer.sampleRate;
-    shareSince = std::chrono::steady_clock::now();
-    cpuSince = decoder.cpuTime();
     initialize(channels, rate);
     return "";
 }
@@ -71,6 +69,12 @@ std::string MusicStream::overShare()
 {
     const auto now = std::chrono::steady_clock::now();
     const std::chrono::nanoseconds used = decoder.cpuTime();
+    // The first window starts with the first chunk: the worker's start and
+    // the track's opening are not what it takes as it plays.
+    if (shareSince == std::chrono::steady_clock::time_point()) {
+        shareSince = now;
+        cpuSince = used;
+    }
     if (now - shareSince < resource::trackShareWindow)
         return "";
     const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - shareSince);

@@ -371,11 +371,13 @@ constexpr std::uint64_t mostTrackChunkBytes = std::uint64_t{highestSampleRate} *
 // The track's worker decodes a second of samples in a few milliseconds at
 // most and waits for the next request in between: the game's own track
 // cost its worker 30 ms of processor time to start and none that the
-// kernel counts (its ticks are 10 ms) over the next 5 s of play. One that
-// takes more of a core than this over a window has been taken over by its
-// file and spins between its chunks: it is killed, and the music stops
-// with its line.
-constexpr int mostTrackCorePercent = 10;
+// kernel counts (its ticks are 10 ms) over the next 5 s of play; under
+// Wine, whose own machinery counts in the worker's time, it took more than
+// a tenth of a core. One that takes more than half a core over a window
+// has been taken over by its file and spins between its chunks (such a
+// worker was seen at 77 %): it is killed, and the music stops with its
+// line.
+constexpr int mostTrackCorePercent = 50;
 constexpr std::chrono::seconds trackShareWindow{3};
 
 // Workers that decode side by side. The game's 20 files load fastest with

@@ -218,8 +218,8 @@ bool forbiddenCall(const std::string& call)
 }
 #endif
 
-// A track of silence whose chunks come as asked, with a spin of a third of
-// a second after each: a worker that plays along and takes a core besides.
+// A track of silence whose chunks come as asked, with a spin of 0.6 s after
+// each: a worker that plays along and takes most of a core besides.
 [[noreturn]] void serveSpinning(DecoderChannel& channel, const decoding::Request& opening, SharedRegion& room)
 {
     Answer answer;
@@ -240,7 +240,7 @@ bool forbiddenCall(const std::string& call)
             std::memset(room.data(), 0, static_cast<std::size_t>(answer.frames * sizeof(std::int16_t)));
         }
         say(channel, answer);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(330);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
         while (std::chrono::steady_clock::now() < until) {
         }
     }

@@ -12,6 +12,10 @@
 #include "Waiting.h"
 #include "WavFiles.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -35,11 +39,15 @@ TEST_F(NoSoundDevice, TheGameSaysSoOnceAndPlaysSilently)
 
     // The game's line alone: neither OpenAL Soft nor ALSA says what it
     // could not open, SFML says nothing, and no thread goes on failing.
-    // SFML's line on vertical sync is Xvfb's, whose GL has none.
+    // SFML's line on vertical sync is Xvfb's, whose GL has none. Through
+    // Wine, ALSA's lines are Wine's own sound driver's, printed by Wine
+    // before the game asks for a device.
+    const char* other = std::getenv("KORVANDI_GAME");
+    const bool throughWine = other != nullptr && *other != '\0';
     const std::string errors = game().stderrText();
     std::vector<std::string> lines;
     for (const std::string& line : linesOf(errors)) {
-        if (line != "Setting vertical sync not supported")
+        if (line != "Setting vertical sync not supported" && !(throughWine && line.rfind("ALSA lib ", 0) == 0))
             lines.push_back(line);
     }
     EXPECT_EQ(lines,

@@ -95,10 +95,13 @@ TEST_F(StoreBudget, IsSpentOnTheGamesNamesFirstThenByNameWhateverTheListing)
         EXPECT_EQ(AssetManager::getTexture("tomblin").getSize(), sf::Vector2u(0, 0));
         EXPECT_EQ(AssetManager::getTexture("b").getSize(), sf::Vector2u(0, 0));
     }
-    // Where the folder lists as it was made, the two orders differ.
+    // Where the folder lists as it was made (Linux's tmpfs, newest first),
+    // the two orders differ; Wine lists a folder in one order.
+#ifndef _WIN32
     if (fs::exists("/dev/shm")) {
         EXPECT_NE(listings[0], listings[1]);
     }
+#endif
 }
 
 // The store's holdings count against the next folder's budget, and a game's
