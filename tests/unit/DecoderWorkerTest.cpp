@@ -430,8 +430,16 @@ const char* const stoppedOnIt =
 const char* const sigsys = "the decoder stopped on it (signal 31)";
 #endif
 
+// The sanitizer build's report of the crash makes a call its filter
+// forbids.
+const std::vector<std::string> crashed = {stoppedOnIt,
+#ifdef KORVANDI_SANITIZE
+                                          "the decoder stopped on it (signal 31)"
+#endif
+};
+
 const Hostile hostileWays[] = {
-    Hostile{"Crashes", "crash", {stoppedOnIt}}, Hostile{"SpinsForEver", "spin", {"late"}},
+    Hostile{"Crashes", "crash", crashed}, Hostile{"SpinsForEver", "spin", {"late"}},
     Hostile{"EndsAtTheRequest", "end", {"the decoder stopped on it (exit code 0)"}},
     Hostile{"EndsAfterItsAsk", "end-after-ask", {"the decoder stopped on it (exit code 0)"}},
     Hostile{"AsksPastTheLimits", "huge-ask", {notAddingUp("an image of 4096 x 4097 pixels, beyond the limits")}},
